@@ -1,0 +1,104 @@
+// The stand-in host as a console program: loads a filter module, sets it up as the editor does,
+// plays a short session of key presses and notifications, and prints what the module did.
+//
+//   standin-host MODULE [STEP...]
+//   STEP: space | shift+space | window-state   (default: all three, in that order)
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "../host/messages.h"
+#include "standin_host.h"
+#include "text.h"
+
+static void Print(const std::string &line)
+{
+    fwrite(line.data(), 1, line.size(), stdout);
+    fputc('\n', stdout);
+}
+
+static void PrintEvents(StandinHost &host)
+{
+    for (const HostEvent &event : host.events)
+        Print("  " + host.Describe(event));
+    host.events.clear();
+}
+
+static bool RunStep(StandinHost &host, const char *step)
+{
+    if (strcmp(step, "space") == 0 || strcmp(step, "shift+space") == 0) {
+        const int modifiers = step[0] == 's' && step[1] == 'h' ? HOST_KEY_SHIFT : 0;
+        std::string line = modifiers ? "キー Shift+Space" : "キー Space";
+        for (const MenuItem &item : host.menu)
+            if (item.key == VK_SPACE && item.modifiers == modifiers) {
+                line += " → HOST_MSG_MENU_COMMAND id " + std::to_string(item.id);
+                break;
+            }
+        Print(line);
+        if (!host.PressKey(VK_SPACE, modifiers))
+            Print("  このキーに登録されたコマンドはありません");
+    } else if (strcmp(step, "window-state") == 0) {
+        Print("通知 HOST_MSG_WINDOW_STATE");
+        host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0);
+    } else {
+        Print(std::string("不明な手順: ") + step);
+        return false;
+    }
+    PrintEvents(host);
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    _setmode(_fileno(stdout), _O_BINARY); // UTF-8 bytes, as they are
+    if (argc < 2) {
+        Print("使い方: standin-host MODULE [space|shift+space|window-state ...]");
+        return 2;
+    }
+
+    StandinHost host;
+    host.CreatePlaybackWindow();
+    const std::wstring path = WindowsPath(argv[1]);
+    if (!host.Load(path)) {
+        Print("読み込めません: " + Utf8FromWide(path));
+        return 1;
+    }
+    Print("読み込み: " + Utf8FromWide(path));
+    if (host.table == nullptr) {
+        Print("GetFilterTable がフィルタテーブルを返しませんでした");
+        return 1;
+    }
+    Print("フィルタ名: " + Utf8FromCodePage932(host.table->name ? host.table->name : ""));
+    Print("情報: " + Utf8FromCodePage932(host.table->info_text ? host.table->info_text : ""));
+
+    const int initialised = host.Init();
+    Print("FilterInit → " + std::to_string(initialised));
+    PrintEvents(host);
+
+    bool ok = initialised == 1;
+    static const char *const default_steps[] = {"space", "shift+space", "window-state"};
+    if (argc > 2) {
+        for (int i = 2; i < argc; ++i)
+            ok = RunStep(host, argv[i]) && ok;
+    } else {
+        for (const char *step : default_steps)
+            ok = RunStep(host, step) && ok;
+    }
+    Print(std::string("フィルタウィンドウ: ") +
+          (IsWindowVisible(host.filter_window) ? "表示" : "非表示"));
+
+    if (!host.Balanced()) {
+        Print("モジュールの呼び出しでスタックかレジスタが保たれませんでした (cdecl 違反)");
+        ok = false;
+    }
+    if (!host.Unload()) {
+        Print("モジュールを解放できませんでした");
+        ok = false;
+    } else {
+        Print("解放しました");
+    }
+    return ok ? 0 : 1;
+}

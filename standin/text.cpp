@@ -1,0 +1,39 @@
+#include "text.h"
+
+#include <windows.h>
+
+static std::wstring WideFrom(UINT code_page, const std::string &bytes)
+{
+    std::wstring wide(bytes.size(), L'\0');
+    const int length = MultiByteToWideChar(code_page, 0, bytes.data(),
+                                           static_cast<int>(bytes.size()), wide.data(),
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length : 0);
+    return wide;
+}
+
+std::string Utf8FromWide(const std::wstring &text)
+{
+    std::string utf8(text.size() * 3, '\0');
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                                           nullptr);
+    utf8.resize(length > 0 ? length : 0);
+    return utf8;
+}
+
+std::string Utf8FromCodePage932(const std::string &bytes)
+{
+    return Utf8FromWide(WideFrom(932, bytes));
+}
+
+std::wstring WindowsPath(const char *path)
+{
+    std::wstring wide = WideFrom(CP_UTF8, path);
+    if (!wide.empty() && wide[0] == L'/')
+        wide.insert(0, L"Z:"); // Wine's drive for the Unix root
+    for (wchar_t &c : wide)
+        if (c == L'/')
+            c = L'\\';
+    return wide;
+}
