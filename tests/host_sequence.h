@@ -1,0 +1,59 @@
+// The tests' view of the stand-in host: a freshly loaded module for each test, and the
+// sequences of host interactions it must produce, one row per interaction, oldest first.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "standin_host.h"
+
+// The module under test, as given on the command line.
+const std::wstring &ModulePath();
+
+// Which of the host's windows a row names.
+enum Role { NoWindow, FilterWindow, PlaybackWindow, OtherWindow };
+
+struct ExpectedEvent {
+    HostEventKind kind;
+    Role window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    const char *text;
+    int id;
+    int key;
+    int modifiers;
+};
+
+// FindWindowA with class "AviUtl" and title 再生ウィンドウ in code page 932, finding `found`.
+ExpectedEvent Lookup(Role found);
+ExpectedEvent Register(const char *text, Role window, int id, int key, int modifiers);
+// A message that reached the playback window while the module was running.
+ExpectedEvent Sent(UINT message, WPARAM wparam, LPARAM lparam);
+// ShowWindow(window, SW_HIDE).
+ExpectedEvent Hide(Role window);
+
+typedef std::vector<ExpectedEvent> Sequence;
+
+// The texts and numbers the editor must receive, spelled out here as the editor sees them.
+#define PLAY_PAUSE_TEXT "\x8d\xc4\x90\xb6\x2f\x88\xea\x8e\x9e\x92\xe2\x8e\x7e" // 再生/一時停止
+#define STOP_TEXT "\x92\xe2\x8e\x7e"                                           // 停止
+#define PLAYBACK_CLASS "AviUtl"
+#define PLAYBACK_TITLE "\x8d\xc4\x90\xb6\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45" // 再生ウィンドウ
+const int PLAY_PAUSE_ID = 10000;
+const int STOP_ID = 10001;
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    HWND WindowOf(Role role) const;
+    // The interactions since the last check are exactly `expected`; the log is then cleared.
+    ::testing::AssertionResult Interactions(const Sequence &expected);
+
+    StandinHost host;
+    HWND other_window = nullptr; // a window of the host's that is neither the filter's nor playback
+};
