@@ -72,6 +72,11 @@ double MicrosecondsPerLoadCycle(const std::wstring &path)
     return best;
 }
 
+double Fastest(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return message == WM_COMMAND ? 0 : DefWindowProcW(window, message, wparam, lparam);
@@ -114,20 +119,21 @@ bool Measure(const char *argument, HWND filter_window, Figures &figures)
     record.window = filter_window;
     table->on_init(&record); // finds the playback window; no host functions: registers nothing
 
-    // Rounds of the floor and of the module alternate, so that both see the same machine;
-    // the best round of each counts.
-    figures.floor_ns = figures.unhandled_ns = figures.play_pause_ns = 1e30;
-    for (int round = 0; round < 15; ++round) {
-        figures.floor_ns = std::min(figures.floor_ns, NanosecondsPerCall(EmptyWindowProc,
-                                    filter_window, WM_MOUSEMOVE, 0, &record));
-        figures.unhandled_ns = std::min(figures.unhandled_ns,
-                                        NanosecondsPerCall(table->on_window_message,
-                                                           filter_window, WM_MOUSEMOVE, 0, &record));
-        if (round < 3)
-            figures.play_pause_ns = std::min(
-                figures.play_pause_ns, NanosecondsPerCall(table->on_window_message, filter_window,
-                                                          HOST_MSG_MENU_COMMAND, 10000, &record));
+    // Rounds of the floor and of the module alternate, so that both see the same machine; the
+    // fastest round of each is the one least disturbed by everything else the machine does.
+    std::vector<double> floor, unhandled, play_pause;
+    for (int round = 0; round < 41; ++round) {
+        floor.push_back(
+            NanosecondsPerCall(EmptyWindowProc, filter_window, WM_MOUSEMOVE, 0, &record));
+        unhandled.push_back(NanosecondsPerCall(table->on_window_message, filter_window,
+                                               WM_MOUSEMOVE, 0, &record));
     }
+    for (int round = 0; round < 3; ++round)
+        play_pause.push_back(NanosecondsPerCall(table->on_window_message, filter_window,
+                                                HOST_MSG_MENU_COMMAND, 10000, &record));
+    figures.floor_ns = Fastest(floor);
+    figures.unhandled_ns = Fastest(unhandled);
+    figures.play_pause_ns = Fastest(play_pause);
     FreeLibrary(module);
     return true;
 }
@@ -153,6 +159,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: pokoran-bench MODULE CONVENTIONAL_MODULE\n");
         return 2;
     }
+
+    // One processor and a high priority: fewer interruptions while calls are being timed.
+    SetThreadAffinityMask(GetCurrentThread(), 1);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW playback_class{};
