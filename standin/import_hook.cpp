@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-void *HookImport(HMODULE module, const char *dll, const char *function, void *replacement)
+bool HookImport(HMODULE module, const char *dll, const char *function, void *replacement)
 {
     BYTE *const base = reinterpret_cast<BYTE *>(module);
     const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
@@ -10,7 +10,7 @@ void *HookImport(HMODULE module, const char *dll, const char *function, void *re
     const IMAGE_DATA_DIRECTORY &directory =
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (directory.VirtualAddress == 0)
-        return nullptr;
+        return false;
 
     for (auto *import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(
              base + directory.VirtualAddress);
@@ -32,12 +32,11 @@ void *HookImport(HMODULE module, const char *dll, const char *function, void *re
             DWORD protection;
             VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function,
                            PAGE_READWRITE, &protection);
-            void *const original = reinterpret_cast<void *>(addresses->u1.Function);
             addresses->u1.Function = reinterpret_cast<DWORD>(replacement);
             VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, protection,
                            &protection);
-            return original;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }

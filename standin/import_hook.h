@@ -4,6 +4,6 @@
 
 #include <windows.h>
 
-// Points the module's import of `function` from `dll` at `replacement`. Returns the address the
-// module had imported, or null when it does not import that function.
-void *HookImport(HMODULE module, const char *dll, const char *function, void *replacement);
+// Points the module's import of `function` from `dll` at `replacement`. False when the module
+// does not import that function.
+bool HookImport(HMODULE module, const char *dll, const char *function, void *replacement);

@@ -57,10 +57,8 @@ bool StandinHost::Load(const std::wstring &path)
         Unload();
         return false;
     }
-    find_window_ = reinterpret_cast<decltype(find_window_)>(
-        HookImport(module, "user32.dll", "FindWindowA", reinterpret_cast<void *>(FindWindowHook)));
-    show_window_ = reinterpret_cast<decltype(show_window_)>(
-        HookImport(module, "user32.dll", "ShowWindow", reinterpret_cast<void *>(ShowWindowHook)));
+    HookImport(module, "user32.dll", "FindWindowA", reinterpret_cast<void *>(FindWindowHook));
+    HookImport(module, "user32.dll", "ShowWindow", reinterpret_cast<void *>(ShowWindowHook));
     table = GetFilterTable();
     return true;
 }
@@ -74,8 +72,6 @@ bool StandinHost::Unload()
     FreeLibrary(module);
     module = nullptr;
     table = nullptr;
-    find_window_ = nullptr;
-    show_window_ = nullptr;
     return GetModuleHandleW(path) == nullptr;
 }
 
@@ -194,7 +190,7 @@ BOOL __cdecl StandinHost::RegisterMenuItem(FilterRecord *, const char *text, HWN
 
 HWND WINAPI StandinHost::FindWindowHook(LPCSTR class_name, LPCSTR title)
 {
-    const HWND found = Current->find_window_(class_name, title);
+    const HWND found = FindWindowA(class_name, title); // this program's own import: the real one
     HostEvent event;
     event.kind = HostEventKind::Lookup;
     event.window = found;
@@ -211,7 +207,7 @@ BOOL WINAPI StandinHost::ShowWindowHook(HWND window, int show)
     event.window = window;
     event.show = show;
     Current->events.push_back(event);
-    return Current->show_window_(window, show);
+    return ShowWindow(window, show);
 }
 
 LRESULT CALLBACK StandinHost::PlaybackWindowProc(HWND window, UINT message, WPARAM wparam,

@@ -101,6 +101,4 @@ private:
                                                LPARAM lparam);
 
     int in_module_ = 0;
-    decltype(&FindWindowA) find_window_ = nullptr;
-    decltype(&ShowWindow) show_window_ = nullptr;
 };

@@ -1,0 +1,176 @@
+// Faults the editor's world can throw at the module: its playback window gone, a playback
+// window that belongs to another editor, a record without host functions. The cases that
+// could crash run in a child process, so that a crash fails the test instead of the run.
+#include "host_sequence.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "../host/messages.h"
+
+namespace {
+
+using Faults = ModuleTest;
+
+const Sequence BothRegistered = {
+    Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
+    Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT),
+};
+
+// The playback window closes and a new one opens: the module keeps the old handle, unchecked,
+// so commands go nowhere and nothing looks for the new window.
+TEST_F(Faults, DestroyedPlaybackWindowStaysCached)
+{
+    host.CreatePlaybackWindow();
+    ASSERT_EQ(host.Init(), 1);
+    host.events.clear();
+    const HWND closed = host.playback_window;
+    host.DestroyPlaybackWindow();
+    host.CreatePlaybackWindow();
+    ASSERT_NE(host.playback_window, closed) << "Windows gave the new window the old handle";
+    ASSERT_FALSE(IsWindow(closed));
+
+    ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
+    ASSERT_TRUE(host.PressKey(VK_SPACE, HOST_KEY_SHIFT));
+    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10002, 0), 0);
+    EXPECT_TRUE(Interactions({}));
+    EXPECT_EQ(host.Init(), 1);
+    EXPECT_TRUE(Interactions(BothRegistered));
+    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0), 0);
+    EXPECT_TRUE(Interactions({Hide(FilterWindow)}));
+}
+
+// Runs `session` in a child process, which exits with 0 when the session says all went well;
+// a crash there shows here as a failure with the exception code as exit code.
+#define EXPECT_SURVIVES(session)                                                             \
+    EXPECT_EXIT(exit((session) ? 0 : 3), ::testing::ExitedWithCode(0), "")
+
+bool SessionWithout(bool host_functions, bool register_slot)
+{
+    StandinHost child;
+    child.CreatePlaybackWindow();
+    if (!child.Load(ModulePath()))
+        return false;
+    if (!host_functions)
+        child.record.host_functions = nullptr;
+    if (!register_slot)
+        child.functions.register_menu_item = nullptr;
+    bool ok = child.Init() == 1 && child.Init() == 1 && child.menu.empty();
+    ok &= child.Message(child.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0) == 0;
+    ok &= child.Message(child.filter_window, HOST_MSG_MENU_COMMAND, 10001, 0) == 0;
+    ok &= child.Message(child.filter_window, HOST_MSG_WINDOW_STATE, 0, 0) == 0;
+    ok &= child.events.size() == 4; // the lookup, two commands sent, the window hidden
+    return ok && child.Balanced() && child.Unload();
+}
+
+bool SessionAfterPlaybackWindowDestroyed()
+{
+    StandinHost child;
+    child.CreatePlaybackWindow();
+    if (!child.Load(ModulePath()) || child.Init() != 1)
+        return false;
+    child.DestroyPlaybackWindow();
+    bool ok = true;
+    for (int i = 0; i < 100; ++i) {
+        ok &= child.PressKey(VK_SPACE, i & 1);
+        ok &= child.Message(child.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0) == 0;
+    }
+    return ok && child.Balanced() && child.Unload();
+}
+
+// Plain tests, not fixtures: the child process then holds one host, the session's own.
+TEST(FaultsInChildProcess, NullHostFunctions)
+{
+    EXPECT_SURVIVES(SessionWithout(false, true));
+}
+
+TEST(FaultsInChildProcess, NullRegisterSlot)
+{
+    EXPECT_SURVIVES(SessionWithout(true, false));
+}
+
+TEST(FaultsInChildProcess, CommandsToDestroyedWindow)
+{
+    EXPECT_SURVIVES(SessionAfterPlaybackWindowDestroyed());
+}
+
+// A second editor runs beside this one and only it has a playback window. The module takes
+// whatever window the lookup returns, keeps it and drives it, as the editor's plug-ins do.
+class Peer {
+public:
+    bool Start()
+    {
+        wchar_t path[MAX_PATH];
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring program = path;
+        program.replace(program.find_last_of(L'\\') + 1, std::wstring::npos, L"playback-peer.exe");
+        wchar_t directory[MAX_PATH];
+        GetTempPathW(MAX_PATH, directory);
+        GetTempFileNameW(directory, L"pkp", 0, path);
+        log_ = path;
+
+        std::wstring command = L"\"" + program + L"\" \"" + log_ + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &startup, &process_))
+            return false;
+        CloseHandle(process_.hThread);
+        for (int tries = 0; tries < 500 && window == nullptr; ++tries) {
+            Sleep(10);
+            window = FindWindowW(L"AviUtl", L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6");
+        }
+        return window != nullptr;
+    }
+
+    // Closes the peer and returns what reached its window, one line per message.
+    std::vector<std::string> Stop()
+    {
+        std::vector<std::string> lines;
+        if (process_.hProcess == nullptr)
+            return lines;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hProcess);
+        process_.hProcess = nullptr;
+        std::ifstream log(log_.c_str());
+        for (std::string line; std::getline(log, line);)
+            lines.push_back(line);
+        DeleteFileW(log_.c_str());
+        return lines;
+    }
+
+    ~Peer() { Stop(); }
+
+    HWND window = nullptr;
+
+private:
+    PROCESS_INFORMATION process_{};
+    std::wstring log_;
+};
+
+TEST_F(Faults, PlaybackWindowOfAnotherProcess)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.Start());
+    DWORD owner = 0;
+    GetWindowThreadProcessId(peer.window, &owner);
+    ASSERT_NE(owner, GetCurrentProcessId());
+
+    ASSERT_EQ(host.Init(), 1);
+    ASSERT_FALSE(host.events.empty());
+    EXPECT_EQ(host.events[0].kind, HostEventKind::Lookup);
+    EXPECT_EQ(host.events[0].window, peer.window);
+    host.events.clear();
+
+    ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
+    ASSERT_TRUE(host.PressKey(VK_SPACE, HOST_KEY_SHIFT));
+    EXPECT_TRUE(Interactions({})) << "no second lookup, nothing in this process";
+
+    const std::vector<std::string> expected = {"sent 105 0", "sent 101 0"};
+    EXPECT_EQ(peer.Stop(), expected);
+}
+
+} // namespace
