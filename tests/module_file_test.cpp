@@ -77,10 +77,13 @@ TEST_F(ModuleFile, TableIsWritableDataOfTheModule)
     EXPECT_FALSE(InsideSection(host.module, host.table, IMAGE_SCN_MEM_EXECUTE));
 }
 
-TEST_F(ModuleFile, TableStaysTheSameThroughASession)
+// The module writes neither its own table nor anything of the host's.
+TEST_F(ModuleFile, TableAndRecordStayTheSameThroughASession)
 {
     unsigned char before[sizeof(FilterTable)];
     memcpy(before, host.table, sizeof before);
+    const FilterRecord record = host.record;
+    const HostFunctions functions = host.functions;
 
     host.CreatePlaybackWindow();
     EXPECT_EQ(host.GetFilterTable(), host.table);
@@ -89,9 +92,12 @@ TEST_F(ModuleFile, TableStaysTheSameThroughASession)
     host.PressKey(VK_SPACE, HOST_KEY_SHIFT);
     host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0);
     host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 12345, 0);
+    host.Message(host.filter_window, WM_PAINT, 0, 0);
     EXPECT_EQ(host.GetFilterTable(), host.table);
 
     EXPECT_EQ(memcmp(before, host.table, sizeof before), 0);
+    EXPECT_EQ(memcmp(&record, &host.record, sizeof record), 0);
+    EXPECT_EQ(memcmp(&functions, &host.functions, sizeof functions), 0);
 }
 
 // Unloading forgets the playback window: the next load has to find it again.

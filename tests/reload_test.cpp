@@ -1,0 +1,91 @@
+// Hundreds of load, set-up, command and unload cycles in one process, as when the user reloads
+// plug-ins: each load starts without a playback window, and nothing accumulates.
+#include "host_sequence.h"
+
+#include <stdio.h>
+
+#include "../host/messages.h"
+
+namespace {
+
+struct ProcessUsage {
+    uintptr_t next_handle = 0;   // handles are handed out lowest free first: a leak moves it up
+    SIZE_T committed_private = 0; // bytes of private memory committed in the whole address space
+};
+
+ProcessUsage Usage()
+{
+    ProcessUsage usage;
+    HANDLE probe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    usage.next_handle = reinterpret_cast<uintptr_t>(probe);
+    CloseHandle(probe);
+
+    MEMORY_BASIC_INFORMATION region;
+    for (const BYTE *address = nullptr;
+         VirtualQuery(address, &region, sizeof region) == sizeof region;
+         address = static_cast<const BYTE *>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            usage.committed_private += region.RegionSize;
+        if (static_cast<const BYTE *>(region.BaseAddress) + region.RegionSize < address)
+            break;
+    }
+    return usage;
+}
+
+// One cycle; false, with the reason in `why`, when the module did not start afresh or did
+// not do what a fresh module does.
+bool Cycle(StandinHost &host, std::string &why)
+{
+    host.events.clear();
+    host.menu.clear();
+    host.calls.clear();
+    if (!host.Load(ModulePath()))
+        return why = "cannot load", false;
+
+    // With no window of its own the filter cannot look the playback window up: anything sent
+    // now would come from a handle kept from an earlier load.
+    host.record.window = nullptr;
+    host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0);
+    if (!host.events.empty())
+        return why = "the playback window survived the unload", false;
+    host.record.window = host.filter_window;
+
+    if (host.Init() != 1 || host.events.size() != 3 || host.events[0].kind != HostEventKind::Lookup)
+        return why = "FilterInit did not look up and register", false;
+    host.events.clear();
+    if (!host.PressKey(VK_SPACE, 0) || host.events.size() != 1 ||
+        host.events[0].kind != HostEventKind::Sent || host.events[0].wparam != 105)
+        return why = "Space did not reach the playback window", false;
+    if (!host.Balanced())
+        return why = "a call broke the cdecl contract", false;
+    if (!host.Unload())
+        return why = "the module stayed loaded", false;
+    return true;
+}
+
+TEST(ReloadCycles, EachLoadStartsFreshAndNothingAccumulates)
+{
+    StandinHost host;
+    host.CreatePlaybackWindow();
+    std::string why;
+
+    for (int cycle = 0; cycle < 20; ++cycle) // the loader's and USER32's own caches fill up
+        ASSERT_TRUE(Cycle(host, why)) << "cycle " << cycle << ": " << why;
+    const ProcessUsage before = Usage();
+    for (int cycle = 20; cycle < 320; ++cycle)
+        ASSERT_TRUE(Cycle(host, why)) << "cycle " << cycle << ": " << why;
+    const ProcessUsage after = Usage();
+
+    EXPECT_LE(after.next_handle, before.next_handle) << "handles were left open";
+    // A page a cycle would be 1.2 MB; the loader's own bookkeeping stays well below that.
+    EXPECT_LT(after.committed_private, before.committed_private + 256 * 1024)
+        << "private memory grew from " << before.committed_private << " to "
+        << after.committed_private << " bytes";
+    printf("next handle %#lx -> %#lx, committed private memory %lu -> %lu bytes\n",
+           static_cast<unsigned long>(before.next_handle),
+           static_cast<unsigned long>(after.next_handle),
+           static_cast<unsigned long>(before.committed_private),
+           static_cast<unsigned long>(after.committed_private));
+}
+
+} // namespace
