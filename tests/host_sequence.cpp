@@ -56,7 +56,7 @@ HWND ModuleTest::WindowOf(Role role) const
     return nullptr;
 }
 
-static bool Matches(const HostEvent &event, const HostEvent &expected)
+bool SameInteraction(const HostEvent &event, const HostEvent &expected)
 {
     if (event.kind != expected.kind || event.window != expected.window)
         return false;
@@ -97,7 +97,7 @@ static bool Matches(const HostEvent &event, const HostEvent &expected)
 
     bool same = wanted.size() == host.events.size();
     for (size_t i = 0; same && i < wanted.size(); ++i)
-        same = Matches(host.events[i], wanted[i]);
+        same = SameInteraction(host.events[i], wanted[i]);
 
     if (same) {
         host.events.clear();

@@ -37,6 +37,10 @@ ExpectedEvent Hide(Role window);
 
 typedef std::vector<ExpectedEvent> Sequence;
 
+// `event` is the interaction `expected` describes: the same kind, window and content, and for a
+// lookup, class "AviUtl" and title 再生ウィンドウ in code page 932.
+bool SameInteraction(const HostEvent &event, const HostEvent &expected);
+
 // The texts and numbers the editor must receive, spelled out here as the editor sees them.
 #define PLAY_PAUSE_TEXT "\x8d\xc4\x90\xb6\x2f\x88\xea\x8e\x9e\x92\xe2\x8e\x7e" // 再生/一時停止
 #define STOP_TEXT "\x92\xe2\x8e\x7e"                                           // 停止

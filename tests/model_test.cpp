@@ -1,0 +1,246 @@
+// The module against a model of itself: a few lines that say what it must do, driven together
+// with the real module by a seeded stream of host calls. After every call both must agree on
+// the result and on every interaction, lookups included. A failure names its seed and step;
+// POKORAN_MODEL_SEED=N replays one seed, POKORAN_MODEL_STEPS=N sets the length.
+#include "host_sequence.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <sstream>
+
+#include "../host/messages.h"
+
+namespace {
+
+// What the module does, as a state machine: one kept handle, and the interactions each call
+// must produce, given the host's windows as they are at the time of the call.
+struct Model {
+    HWND kept = nullptr;
+
+    struct World {
+        HWND record_window;
+        bool can_register; // host_functions and its slot 68 are both there
+        HWND playback;     // the open playback window, or null
+    };
+
+    HWND FindPlaybackWindow(const World &world, std::vector<HostEvent> &out)
+    {
+        if (world.record_window != nullptr && kept == nullptr) {
+            kept = world.playback;
+            out.push_back(Interaction(HostEventKind::Lookup, world.playback));
+        }
+        return kept;
+    }
+
+    int Init(const World &world, std::vector<HostEvent> &out)
+    {
+        FindPlaybackWindow(world, out);
+        if (world.can_register) {
+            out.push_back(Registration(PLAY_PAUSE_TEXT, world.record_window, 10000, 0));
+            out.push_back(Registration(STOP_TEXT, world.record_window, 10001, HOST_KEY_SHIFT));
+        }
+        return 1;
+    }
+
+    int Message(const World &world, HWND window, UINT message, WPARAM wparam,
+                std::vector<HostEvent> &out)
+    {
+        if (message == 1134) {
+            out.push_back(Interaction(HostEventKind::Show, window));
+        } else if (message == 1137) {
+            const HWND target = FindPlaybackWindow(world, out);
+            const unsigned id = wparam & 0xFFFF;
+            // A kept handle whose window has closed takes the message nowhere.
+            if (target != nullptr && target == world.playback && (id == 10000 || id == 10001)) {
+                HostEvent sent = Interaction(HostEventKind::Sent, target);
+                sent.message = WM_COMMAND;
+                sent.wparam = id == 10000 ? 105 : 101;
+                out.push_back(sent);
+            }
+        }
+        return 0;
+    }
+
+    static HostEvent Interaction(HostEventKind kind, HWND window)
+    {
+        HostEvent event;
+        event.kind = kind;
+        event.window = window;
+        return event;
+    }
+
+    static HostEvent Registration(const char *text, HWND window, int id, int modifiers)
+    {
+        HostEvent event = Interaction(HostEventKind::Register, window);
+        event.text = text;
+        event.id = id;
+        event.key = VK_SPACE;
+        event.modifiers = modifiers;
+        return event;
+    }
+};
+
+// A small, fixed pseudo-random generator: the same seed gives the same stream everywhere.
+struct Random {
+    uint64_t state;
+    explicit Random(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<uint32_t>(state >> 16);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+};
+
+UINT AnyMessage(Random &random)
+{
+    switch (random.Below(8)) {
+    case 0: return HOST_MSG_WINDOW_STATE;
+    case 1:
+    case 2: return HOST_MSG_MENU_COMMAND;
+    case 3: return HOST_MSG_WINDOW_STATE + random.Below(9) - 4; // the neighbours
+    case 4: return HOST_MSG_MENU_COMMAND + random.Below(9) - 4;
+    case 5: return (random.Below(2) ? 1134 : 1137) | ((1 + random.Below(0xFFFF)) << 16);
+    case 6: return random.Below(2) ? WM_COMMAND : 0;
+    default: return random.Next();
+    }
+}
+
+WPARAM AnyFirstParameter(Random &random)
+{
+    static const WPARAM ids[] = {10000, 10001, 10002, 9999, 0, 0xFFFF};
+    const WPARAM low = random.Below(4) ? ids[random.Below(6)] : random.Below(0x10000);
+    const WPARAM high = random.Below(2) ? 0 : random.Below(0x10000) << 16;
+    return high | low;
+}
+
+std::string Lines(const std::deque<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += "\n    " + line;
+    return text;
+}
+
+class ModelCheck : public ModuleTest {
+protected:
+    // Runs `steps` calls from `seed`; stops at the first disagreement and reports it.
+    void Run(uint64_t seed, int steps)
+    {
+        Random random(seed);
+        Model model;
+        bool can_register = true;
+        std::deque<std::string> trail; // the last steps, for the report
+
+        for (int step = 0; step < steps; ++step) {
+            const Model::World world{host.record.window, can_register, host.playback_window};
+            std::vector<HostEvent> expected;
+            std::string call;
+            int result = 0, expected_result = 0;
+
+            const uint32_t pick = random.Below(100);
+            if (pick < 8) {
+                call = "FilterInit";
+                result = host.Init();
+                expected_result = model.Init(world, expected);
+            } else if (pick < 72) {
+                static const Role roles[] = {FilterWindow, FilterWindow, OtherWindow, NoWindow};
+                const HWND window = WindowOf(roles[random.Below(4)]);
+                const UINT message = AnyMessage(random);
+                const WPARAM wparam = AnyFirstParameter(random);
+                const LPARAM lparam = static_cast<LPARAM>(random.Next());
+                std::ostringstream text;
+                text << "FilterWndProc(" << host.WindowName(window) << ", " << message << ", 0x"
+                     << std::hex << wparam << ", 0x" << lparam << ")";
+                call = text.str();
+                result = host.Message(window, message, wparam, lparam);
+                expected_result = model.Message(world, window, message, wparam, expected);
+                ShowWindow(host.filter_window, SW_SHOWNOACTIVATE); // back for the next hide
+                ShowWindow(other_window, SW_SHOWNOACTIVATE);
+            } else if (pick < 80) {
+                host.record.window = host.record.window ? nullptr : host.filter_window;
+                call = host.record.window ? "record gets its window" : "record loses its window";
+            } else if (pick < 84) {
+                can_register = !can_register;
+                host.record.host_functions = &host.functions;
+                host.functions.register_menu_item = register_menu_item_;
+                if (can_register) {
+                    call = "host functions back";
+                } else if (random.Below(2)) {
+                    host.record.host_functions = nullptr;
+                    call = "record loses its host functions";
+                } else {
+                    host.functions.register_menu_item = nullptr;
+                    call = "slot 68 empty";
+                }
+            } else if (pick < 94) {
+                if (host.playback_window != nullptr) {
+                    host.DestroyPlaybackWindow();
+                    call = "playback window closes";
+                } else {
+                    host.CreatePlaybackWindow();
+                    call = "playback window opens";
+                }
+            } else {
+                call = "reload";
+                ASSERT_TRUE(host.Unload());
+                ASSERT_TRUE(host.Load(ModulePath()));
+                model.kept = nullptr;
+            }
+            trail.push_back(std::to_string(step) + ": " + call);
+            if (trail.size() > 20)
+                trail.pop_front();
+
+            bool same = result == expected_result && host.events.size() == expected.size();
+            for (size_t i = 0; same && i < expected.size(); ++i)
+                same = SameInteraction(host.events[i], expected[i]);
+            if (!same || !host.Balanced()) {
+                std::string report;
+                for (const HostEvent &event : expected)
+                    report += "\n    " + host.Describe(event);
+                report += "\n  module (result " + std::to_string(result) + "):";
+                for (const HostEvent &event : host.events)
+                    report += "\n    " + host.Describe(event);
+                FAIL() << "seed " << seed << ", step " << step << ": " << call
+                       << "\n  model (result " << expected_result << "):" << report
+                       << "\n  the last calls:" << Lines(trail)
+                       << (host.Balanced() ? "" : "\n  a call broke the cdecl contract");
+            }
+            host.events.clear();
+            host.menu.clear();
+            host.calls.clear();
+        }
+    }
+
+    RegisterMenuItemProc register_menu_item_ = nullptr; // the host's, put back after a gap
+};
+
+TEST_F(ModelCheck, SeededStreamsOfHostCalls)
+{
+    register_menu_item_ = host.functions.register_menu_item;
+    int steps = 1500;
+    if (const char *text = getenv("POKORAN_MODEL_STEPS"))
+        steps = atoi(text);
+    if (const char *text = getenv("POKORAN_MODEL_SEED")) {
+        Run(strtoull(text, nullptr, 10), steps);
+        return;
+    }
+    for (uint64_t seed : {1u, 2u, 3u, 20261221u}) {
+        Run(seed, steps);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(host.Unload());
+        ASSERT_TRUE(host.Load(ModulePath()));
+        host.record.window = host.filter_window;
+        host.record.host_functions = &host.functions;
+        host.functions.register_menu_item = register_menu_item_;
+        host.DestroyPlaybackWindow();
+        host.events.clear();
+    }
+}
+
+} // namespace
