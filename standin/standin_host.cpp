@@ -163,7 +163,7 @@ void StandinHost::TakePostedMessages()
     MSG message;
     while (PeekMessageW(&message, playback_window, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
         HostEvent event;
-    event.kind = HostEventKind::Posted;
+        event.kind = HostEventKind::Posted;
         event.window = message.hwnd;
         event.message = message.message;
         event.wparam = message.wParam;
