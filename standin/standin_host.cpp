@@ -30,7 +30,8 @@ StandinHost::StandinHost()
     RegisterClassW(&playback_class);
 
     // Neither window takes activation, so that hiding one sends the other nothing.
-    filter_window = CreateWindowExW(WS_EX_NOACTIVATE, FilterWindowClass, L"\u30dd\u30b3\u30e9\u30f3",
+    filter_window = CreateWindowExW(WS_EX_NOACTIVATE, FilterWindowClass,
+                                    L"\u30dd\u30b3\u30e9\u30f3", // ポコラン
                                     WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
                                     instance, nullptr);
     ShowWindow(filter_window, SW_SHOWNOACTIVATE);
