@@ -24,6 +24,9 @@ extern "C" int __cdecl FilterWndProc(HWND window, UINT message, WPARAM wparam, L
         }
         break;
     }
+
+    [[likely]] default: // nearly every message the editor sends: nothing to do, no jump taken
+        break;
     }
     return 0;
 }
