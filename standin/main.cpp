@@ -30,16 +30,12 @@ static void PrintEvents(StandinHost &host)
 static bool RunStep(StandinHost &host, const char *step)
 {
     if (strcmp(step, "space") == 0 || strcmp(step, "shift+space") == 0) {
-        const int modifiers = step[0] == 's' && step[1] == 'h' ? HOST_KEY_SHIFT : 0;
-        std::string line = modifiers ? "キー Shift+Space" : "キー Space";
-        for (const MenuItem &item : host.menu)
-            if (item.key == VK_SPACE && item.modifiers == modifiers) {
-                line += " → HOST_MSG_MENU_COMMAND id " + std::to_string(item.id);
-                break;
-            }
-        Print(line);
-        if (!host.PressKey(VK_SPACE, modifiers))
-            Print("  このキーに登録されたコマンドはありません");
+        const int modifiers = strcmp(step, "shift+space") == 0 ? HOST_KEY_SHIFT : 0;
+        const std::string key = modifiers ? "キー Shift+Space" : "キー Space";
+        if (const MenuItem *command = host.PressKey(VK_SPACE, modifiers))
+            Print(key + " → HOST_MSG_MENU_COMMAND id " + std::to_string(command->id));
+        else
+            Print(key + "\n  このキーに登録されたコマンドはありません");
     } else if (strcmp(step, "window-state") == 0) {
         Print("通知 HOST_MSG_WINDOW_STATE");
         host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0);

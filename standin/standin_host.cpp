@@ -127,15 +127,15 @@ int StandinHost::Message(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         Call(reinterpret_cast<const void *>(table->on_window_message), arguments, 6));
 }
 
-bool StandinHost::PressKey(int key, int modifiers)
+const MenuItem *StandinHost::PressKey(int key, int modifiers)
 {
     for (const MenuItem &item : menu) {
         if (item.key == key && item.modifiers == modifiers) {
             Message(item.window, HOST_MSG_MENU_COMMAND, static_cast<WPARAM>(item.id), 0);
-            return true;
+            return &item;
         }
     }
-    return false;
+    return nullptr;
 }
 
 HWND StandinHost::CreatePlaybackWindow()

@@ -62,8 +62,8 @@ public:
     int Init();
     int Message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     // A key press as the editor handles it: the command registered on the key reaches the
-    // module as HOST_MSG_MENU_COMMAND. False when no command is registered on it.
-    bool PressKey(int key, int modifiers);
+    // module as HOST_MSG_MENU_COMMAND. Returns that command, or null when none has the key.
+    const MenuItem *PressKey(int key, int modifiers);
 
     // The playback window: top-level, class "AviUtl", title 再生ウィンドウ set in Unicode,
     // so that only code page 932 bytes find it through FindWindowA.

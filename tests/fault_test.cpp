@@ -3,7 +3,6 @@
 // could crash run in a child process, so that a crash fails the test instead of the run.
 #include "host_sequence.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -13,11 +12,6 @@
 namespace {
 
 using Faults = ModuleTest;
-
-const Sequence BothRegistered = {
-    Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-    Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT),
-};
 
 // The playback window closes and a new one opens: the module keeps the old handle, unchecked,
 // so commands go nowhere and nothing looks for the new window.
@@ -74,7 +68,7 @@ bool SessionAfterPlaybackWindowDestroyed()
     child.DestroyPlaybackWindow();
     bool ok = true;
     for (int i = 0; i < 100; ++i) {
-        ok &= child.PressKey(VK_SPACE, i & 1);
+        ok &= child.PressKey(VK_SPACE, i & 1) != nullptr;
         ok &= child.Message(child.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0) == 0;
     }
     return ok && child.Balanced() && child.Unload();

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "../host/messages.h"
+
 ExpectedEvent Lookup(Role found)
 {
     return {HostEventKind::Lookup, found, 0, 0, 0, nullptr, 0, 0, 0};
@@ -21,6 +23,11 @@ ExpectedEvent Hide(Role window)
 {
     return {HostEventKind::Show, window, 0, 0, 0, nullptr, 0, 0, 0};
 }
+
+const Sequence BothRegistered = {
+    Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
+    Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT),
+};
 
 void ModuleTest::SetUp()
 {

@@ -37,6 +37,9 @@ ExpectedEvent Hide(Role window);
 
 typedef std::vector<ExpectedEvent> Sequence;
 
+// Both commands registered with the filter's window, play or pause first.
+extern const Sequence BothRegistered;
+
 // `event` is the interaction `expected` describes: the same kind, window and content, and for a
 // lookup, class "AviUtl" and title 再生ウィンドウ in code page 932.
 bool SameInteraction(const HostEvent &event, const HostEvent &expected);

@@ -54,11 +54,6 @@ INSTANTIATE_TEST_SUITE_P(Records, Init, ::testing::ValuesIn(InitCases),
 
 using Registration = ModuleTest;
 
-const Sequence BothRegistered = {
-    Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-    Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT),
-};
-
 Sequence LookupThen(Role found, Sequence rest)
 {
     rest.insert(rest.begin(), Lookup(found));
