@@ -10,9 +10,10 @@
 
 #include <string>
 
-#include "../host/messages.h"
 #include "standin_host.h"
 #include "text.h"
+
+using namespace editor;
 
 static void Print(const std::string &line)
 {
@@ -30,7 +31,7 @@ static void PrintEvents(StandinHost &host)
 static bool RunStep(StandinHost &host, const char *step)
 {
     if (strcmp(step, "space") == 0 || strcmp(step, "shift+space") == 0) {
-        const int modifiers = strcmp(step, "shift+space") == 0 ? HOST_KEY_SHIFT : 0;
+        const int modifiers = strcmp(step, "shift+space") == 0 ? MODIFIER_SHIFT : 0;
         const std::string key = modifiers ? "キー Shift+Space" : "キー Space";
         if (const MenuItem *command = host.PressKey(VK_SPACE, modifiers))
             Print(key + " → HOST_MSG_MENU_COMMAND id " + std::to_string(command->id));
@@ -38,7 +39,7 @@ static bool RunStep(StandinHost &host, const char *step)
             Print(key + "\n  このキーに登録されたコマンドはありません");
     } else if (strcmp(step, "window-state") == 0) {
         Print("通知 HOST_MSG_WINDOW_STATE");
-        host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0);
+        host.Message(host.filter_window, MSG_WINDOW_STATE, 0, 0);
     } else {
         Print(std::string("不明な手順: ") + step);
         return false;
@@ -67,8 +68,8 @@ int main(int argc, char **argv)
         Print("GetFilterTable がフィルタテーブルを返しませんでした");
         return 1;
     }
-    Print("フィルタ名: " + Utf8FromCodePage932(host.table->name ? host.table->name : ""));
-    Print("情報: " + Utf8FromCodePage932(host.table->info_text ? host.table->info_text : ""));
+    Print("フィルタ名: " + Utf8FromCodePage932(host.TableText(TABLE_NAME)));
+    Print("情報: " + Utf8FromCodePage932(host.TableText(TABLE_INFO_TEXT)));
 
     const int initialised = host.Init();
     Print("FilterInit → " + std::to_string(initialised));

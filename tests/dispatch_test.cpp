@@ -2,7 +2,6 @@
 // must reach the host's windows out. Each row starts from a freshly loaded module.
 #include "host_sequence.h"
 
-#include "../host/messages.h"
 
 namespace {
 
@@ -18,8 +17,8 @@ struct DispatchCase {
     Sequence expected;
 };
 
-const UINT WINDOW_STATE = HOST_MSG_WINDOW_STATE;
-const UINT MENU_COMMAND = HOST_MSG_MENU_COMMAND;
+const UINT WINDOW_STATE = editor::MSG_WINDOW_STATE;
+const UINT MENU_COMMAND = editor::MSG_MENU_COMMAND;
 
 const DispatchCase DispatchCases[] = {
     // name                        open   record        found  with          message            wparam                 lparam  expected
@@ -63,10 +62,10 @@ TEST_P(Dispatch, Row)
     if (row.playback_exists)
         host.CreatePlaybackWindow();
     if (row.found_before) {
-        host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 0, 0);
+        host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 0, 0);
         ASSERT_TRUE(Interactions({Lookup(PlaybackWindow)}));
     }
-    host.record.window = WindowOf(row.record_window);
+    host.SetRecordWindow(WindowOf(row.record_window));
 
     EXPECT_EQ(host.Message(WindowOf(row.passed_with), row.message, row.wparam, row.lparam), 0);
     EXPECT_TRUE(Interactions(row.expected));
@@ -87,15 +86,15 @@ using DispatchSequence = ModuleTest;
 
 TEST_F(DispatchSequence, LookupRetriedUntilFoundThenKept)
 {
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
     EXPECT_TRUE(Interactions({Lookup(NoWindow)}));
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10001, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10001, 0), 0);
     EXPECT_TRUE(Interactions({Lookup(NoWindow)}));
 
     host.CreatePlaybackWindow();
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10001, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10001, 0), 0);
     EXPECT_TRUE(Interactions({Lookup(PlaybackWindow), Sent(WM_COMMAND, 101, 0)}));
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
     EXPECT_TRUE(Interactions({Sent(WM_COMMAND, 105, 0)}));
 }
 
@@ -106,13 +105,13 @@ TEST_F(DispatchSequence, KeyPressesReachPlaybackWindow)
     host.events.clear();
 
     ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
-    EXPECT_TRUE(Interactions({Sent(WM_COMMAND, PLAYBACK_CMD_PLAY_PAUSE, 0)}));
-    ASSERT_TRUE(host.PressKey(VK_SPACE, HOST_KEY_SHIFT));
-    EXPECT_TRUE(Interactions({Sent(WM_COMMAND, PLAYBACK_CMD_STOP, 0)}));
+    EXPECT_TRUE(Interactions({Sent(WM_COMMAND, editor::PLAYBACK_PLAY_PAUSE, 0)}));
+    ASSERT_TRUE(host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT));
+    EXPECT_TRUE(Interactions({Sent(WM_COMMAND, editor::PLAYBACK_STOP, 0)}));
     ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
-    EXPECT_TRUE(Interactions({Sent(WM_COMMAND, PLAYBACK_CMD_PLAY_PAUSE, 0)}));
+    EXPECT_TRUE(Interactions({Sent(WM_COMMAND, editor::PLAYBACK_PLAY_PAUSE, 0)}));
 
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_WINDOW_STATE, 0, 0), 0);
     EXPECT_TRUE(Interactions({Hide(FilterWindow)}));
     EXPECT_FALSE(IsWindowVisible(host.filter_window));
 }

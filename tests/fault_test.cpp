@@ -7,7 +7,6 @@
 
 #include <fstream>
 
-#include "../host/messages.h"
 
 namespace {
 
@@ -20,19 +19,20 @@ TEST_F(Faults, DestroyedPlaybackWindowStaysCached)
     host.CreatePlaybackWindow();
     ASSERT_EQ(host.Init(), 1);
     host.events.clear();
-    const HWND closed = host.playback_window;
+    closed_window = host.playback_window;
     host.DestroyPlaybackWindow();
     host.CreatePlaybackWindow();
-    ASSERT_NE(host.playback_window, closed) << "Windows gave the new window the old handle";
-    ASSERT_FALSE(IsWindow(closed));
+    ASSERT_NE(host.playback_window, closed_window) << "Windows gave the new window the old handle";
+    ASSERT_FALSE(IsWindow(closed_window));
 
     ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
-    ASSERT_TRUE(host.PressKey(VK_SPACE, HOST_KEY_SHIFT));
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10002, 0), 0);
-    EXPECT_TRUE(Interactions({}));
+    ASSERT_TRUE(host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT));
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10002, 0), 0);
+    EXPECT_TRUE(Interactions({SentTo(ClosedWindow, WM_COMMAND, 105, 0),
+                              SentTo(ClosedWindow, WM_COMMAND, 101, 0)}));
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(BothRegistered));
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_WINDOW_STATE, 0, 0), 0);
     EXPECT_TRUE(Interactions({Hide(FilterWindow)}));
 }
 
@@ -48,13 +48,13 @@ bool SessionWithout(bool host_functions, bool register_slot)
     if (!child.Load(ModulePath()))
         return false;
     if (!host_functions)
-        child.record.host_functions = nullptr;
+        child.SetRecordHostFunctions(nullptr);
     if (!register_slot)
-        child.functions.register_menu_item = nullptr;
+        child.functions[editor::SLOT_REGISTER_MENU_ITEM] = nullptr;
     bool ok = child.Init() == 1 && child.Init() == 1 && child.menu.empty();
-    ok &= child.Message(child.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0) == 0;
-    ok &= child.Message(child.filter_window, HOST_MSG_MENU_COMMAND, 10001, 0) == 0;
-    ok &= child.Message(child.filter_window, HOST_MSG_WINDOW_STATE, 0, 0) == 0;
+    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, 10000, 0) == 0;
+    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, 10001, 0) == 0;
+    ok &= child.Message(child.filter_window, editor::MSG_WINDOW_STATE, 0, 0) == 0;
     ok &= child.events.size() == 4; // the lookup, two commands sent, the window hidden
     return ok && child.Balanced() && child.Unload();
 }
@@ -69,7 +69,7 @@ bool SessionAfterPlaybackWindowDestroyed()
     bool ok = true;
     for (int i = 0; i < 100; ++i) {
         ok &= child.PressKey(VK_SPACE, i & 1) != nullptr;
-        ok &= child.Message(child.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0) == 0;
+        ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, 10000, 0) == 0;
     }
     return ok && child.Balanced() && child.Unload();
 }
@@ -114,7 +114,7 @@ public:
         CloseHandle(process_.hThread);
         for (int tries = 0; tries < 500 && window == nullptr; ++tries) {
             Sleep(10);
-            window = FindWindowW(L"AviUtl", L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6");
+            window = FindWindowW(editor::PLAYBACK_CLASS, editor::PLAYBACK_TITLE);
         }
         return window != nullptr;
     }
@@ -153,15 +153,15 @@ TEST_F(Faults, PlaybackWindowOfAnotherProcess)
     GetWindowThreadProcessId(peer.window, &owner);
     ASSERT_NE(owner, GetCurrentProcessId());
 
-    ASSERT_EQ(host.Init(), 1);
-    ASSERT_FALSE(host.events.empty());
-    EXPECT_EQ(host.events[0].kind, HostEventKind::Lookup);
-    EXPECT_EQ(host.events[0].window, peer.window);
-    host.events.clear();
+    peer_window = peer.window;
 
+    ASSERT_EQ(host.Init(), 1);
+    EXPECT_TRUE(Interactions(LookupThen(PeerWindow, BothRegistered)));
     ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
-    ASSERT_TRUE(host.PressKey(VK_SPACE, HOST_KEY_SHIFT));
-    EXPECT_TRUE(Interactions({})) << "no second lookup, nothing in this process";
+    ASSERT_TRUE(host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT));
+    EXPECT_TRUE(Interactions({SentTo(PeerWindow, WM_COMMAND, 105, 0),
+                              SentTo(PeerWindow, WM_COMMAND, 101, 0)}))
+        << "no second lookup";
 
     const std::vector<std::string> expected = {"sent 105 0", "sent 101 0"};
     EXPECT_EQ(peer.Stop(), expected);

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "../host/messages.h"
 
 ExpectedEvent Lookup(Role found)
 {
@@ -16,7 +15,12 @@ ExpectedEvent Register(const char *text, Role window, int id, int key, int modif
 
 ExpectedEvent Sent(UINT message, WPARAM wparam, LPARAM lparam)
 {
-    return {HostEventKind::Sent, PlaybackWindow, message, wparam, lparam, nullptr, 0, 0, 0};
+    return SentTo(PlaybackWindow, message, wparam, lparam);
+}
+
+ExpectedEvent SentTo(Role window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return {HostEventKind::Sent, window, message, wparam, lparam, nullptr, 0, 0, 0};
 }
 
 ExpectedEvent Hide(Role window)
@@ -26,8 +30,14 @@ ExpectedEvent Hide(Role window)
 
 const Sequence BothRegistered = {
     Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-    Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT),
+    Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, editor::MODIFIER_SHIFT),
 };
+
+Sequence LookupThen(Role found, Sequence rest)
+{
+    rest.insert(rest.begin(), Lookup(found));
+    return rest;
+}
 
 void ModuleTest::SetUp()
 {
@@ -44,6 +54,10 @@ void ModuleTest::TearDown()
 {
     EXPECT_TRUE(host.Balanced()) << "a call into the module popped its own arguments or lost "
                                     "a callee-saved register";
+    std::string strays;
+    for (const HostEvent &event : host.strays)
+        strays += "\n    " + host.Describe(event);
+    EXPECT_TRUE(host.strays.empty()) << "the module did what it never should:" << strays;
     EXPECT_TRUE(host.Unload()) << "the module stayed loaded";
     DestroyWindow(other_window);
 }
@@ -57,6 +71,10 @@ HWND ModuleTest::WindowOf(Role role) const
         return host.playback_window;
     case OtherWindow:
         return other_window;
+    case PeerWindow:
+        return peer_window;
+    case ClosedWindow:
+        return closed_window;
     case NoWindow:
         break;
     }
@@ -69,18 +87,19 @@ bool SameInteraction(const HostEvent &event, const HostEvent &expected)
         return false;
     switch (event.kind) {
     case HostEventKind::Lookup:
-        return event.text == PLAYBACK_CLASS && event.title == PLAYBACK_TITLE;
+        return event.text == PLAYBACK_CLASS_932 && event.title == PLAYBACK_TITLE_932;
     case HostEventKind::Register:
         return event.text == expected.text && event.id == expected.id &&
-               event.key == expected.key && event.modifiers == expected.modifiers;
+               event.key == expected.key && event.modifiers == expected.modifiers &&
+               event.own_record;
     case HostEventKind::Sent:
-    case HostEventKind::Posted:
         return event.message == expected.message && event.wparam == expected.wparam &&
-               event.lparam == expected.lparam;
+               event.lparam == expected.lparam && event.delivered == expected.delivered;
     case HostEventKind::Show:
         return event.show == SW_HIDE;
+    default: // posted, queued, arrived by other means, other imports, other host functions
+        return false;
     }
-    return false;
 }
 
 ::testing::AssertionResult ModuleTest::Interactions(const Sequence &expected)
@@ -93,12 +112,13 @@ bool SameInteraction(const HostEvent &event, const HostEvent &expected)
         event.message = row.message;
         event.wparam = row.wparam;
         event.lparam = row.lparam;
-        event.text = row.kind == HostEventKind::Lookup ? PLAYBACK_CLASS : row.text ? row.text : "";
-        event.title = row.kind == HostEventKind::Lookup ? PLAYBACK_TITLE : "";
+        event.text = row.kind == HostEventKind::Lookup ? PLAYBACK_CLASS_932 : row.text ? row.text : "";
+        event.title = row.kind == HostEventKind::Lookup ? PLAYBACK_TITLE_932 : "";
         event.id = row.id;
         event.key = row.key;
         event.modifiers = row.modifiers;
         event.show = SW_HIDE;
+        event.delivered = row.kind == HostEventKind::Sent && row.window == PlaybackWindow;
         wanted.push_back(event);
     }
 

@@ -10,7 +10,6 @@
 #include <deque>
 #include <sstream>
 
-#include "../host/messages.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ struct Model {
         FindPlaybackWindow(world, out);
         if (world.can_register) {
             out.push_back(Registration(PLAY_PAUSE_TEXT, world.record_window, 10000, 0));
-            out.push_back(Registration(STOP_TEXT, world.record_window, 10001, HOST_KEY_SHIFT));
+            out.push_back(Registration(STOP_TEXT, world.record_window, 10001, editor::MODIFIER_SHIFT));
         }
         return 1;
     }
@@ -47,16 +46,17 @@ struct Model {
     int Message(const World &world, HWND window, UINT message, WPARAM wparam,
                 std::vector<HostEvent> &out)
     {
-        if (message == 1134) {
+        if (message == editor::MSG_WINDOW_STATE) {
             out.push_back(Interaction(HostEventKind::Show, window));
-        } else if (message == 1137) {
+        } else if (message == editor::MSG_MENU_COMMAND) {
             const HWND target = FindPlaybackWindow(world, out);
             const unsigned id = wparam & 0xFFFF;
-            // A kept handle whose window has closed takes the message nowhere.
-            if (target != nullptr && target == world.playback && (id == 10000 || id == 10001)) {
+            if (target != nullptr && (id == 10000 || id == 10001)) {
                 HostEvent sent = Interaction(HostEventKind::Sent, target);
                 sent.message = WM_COMMAND;
                 sent.wparam = id == 10000 ? 105 : 101;
+                // A kept handle whose window has closed takes the message nowhere.
+                sent.delivered = target == world.playback;
                 out.push_back(sent);
             }
         }
@@ -99,11 +99,11 @@ struct Random {
 UINT AnyMessage(Random &random)
 {
     switch (random.Below(8)) {
-    case 0: return HOST_MSG_WINDOW_STATE;
+    case 0: return editor::MSG_WINDOW_STATE;
     case 1:
-    case 2: return HOST_MSG_MENU_COMMAND;
-    case 3: return HOST_MSG_WINDOW_STATE + random.Below(9) - 4; // the neighbours
-    case 4: return HOST_MSG_MENU_COMMAND + random.Below(9) - 4;
+    case 2: return editor::MSG_MENU_COMMAND;
+    case 3: return editor::MSG_WINDOW_STATE + random.Below(9) - 4; // the neighbours
+    case 4: return editor::MSG_MENU_COMMAND + random.Below(9) - 4;
     case 5: return (random.Below(2) ? 1134 : 1137) | ((1 + random.Below(0xFFFF)) << 16);
     case 6: return random.Below(2) ? WM_COMMAND : 0;
     default: return random.Next();
@@ -137,7 +137,7 @@ protected:
         std::deque<std::string> trail; // the last steps, for the report
 
         for (int step = 0; step < steps; ++step) {
-            const Model::World world{host.record.window, can_register, host.playback_window};
+            const Model::World world{host.RecordWindow(), can_register, host.playback_window};
             std::vector<HostEvent> expected;
             std::string call;
             int result = 0, expected_result = 0;
@@ -162,19 +162,18 @@ protected:
                 ShowWindow(host.filter_window, SW_SHOWNOACTIVATE); // back for the next hide
                 ShowWindow(other_window, SW_SHOWNOACTIVATE);
             } else if (pick < 80) {
-                host.record.window = host.record.window ? nullptr : host.filter_window;
-                call = host.record.window ? "record gets its window" : "record loses its window";
+                host.SetRecordWindow(host.RecordWindow() ? nullptr : host.filter_window);
+                call = host.RecordWindow() ? "record gets its window" : "record loses its window";
             } else if (pick < 84) {
                 can_register = !can_register;
-                host.record.host_functions = &host.functions;
-                host.functions.register_menu_item = register_menu_item_;
+                host.RestoreHostFunctions();
                 if (can_register) {
                     call = "host functions back";
                 } else if (random.Below(2)) {
-                    host.record.host_functions = nullptr;
+                    host.SetRecordHostFunctions(nullptr);
                     call = "record loses its host functions";
                 } else {
-                    host.functions.register_menu_item = nullptr;
+                    host.functions[editor::SLOT_REGISTER_MENU_ITEM] = nullptr;
                     call = "slot 68 empty";
                 }
             } else if (pick < 94) {
@@ -215,13 +214,10 @@ protected:
             host.calls.clear();
         }
     }
-
-    RegisterMenuItemProc register_menu_item_ = nullptr; // the host's, put back after a gap
 };
 
 TEST_F(ModelCheck, SeededStreamsOfHostCalls)
 {
-    register_menu_item_ = host.functions.register_menu_item;
     int steps = 1500;
     if (const char *text = getenv("POKORAN_MODEL_STEPS"))
         steps = atoi(text);
@@ -235,9 +231,8 @@ TEST_F(ModelCheck, SeededStreamsOfHostCalls)
             return;
         ASSERT_TRUE(host.Unload());
         ASSERT_TRUE(host.Load(ModulePath()));
-        host.record.window = host.filter_window;
-        host.record.host_functions = &host.functions;
-        host.functions.register_menu_item = register_menu_item_;
+        host.SetRecordWindow(host.filter_window);
+        host.RestoreHostFunctions();
         host.DestroyPlaybackWindow();
         host.events.clear();
     }

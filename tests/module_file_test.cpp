@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "../host/messages.h"
 #include "pe_image.h"
 
 namespace {
@@ -40,20 +39,24 @@ bool InsideSection(HMODULE module, const void *address, DWORD characteristic)
 
 TEST_F(ModuleFile, TableLayout)
 {
-    const auto *field = reinterpret_cast<const uint32_t *>(host.table);
+    using namespace editor;
     // Every 4-byte field but the seven that are given is zero.
-    for (int i = 0; i < 40; ++i) {
-        switch (i * 4) {
-        case 0: EXPECT_EQ(field[i], 4u) << "flags"; break;
-        case 4: EXPECT_EQ(field[i], 320u) << "width"; break;
-        case 8: EXPECT_EQ(field[i], 240u) << "height"; break;
-        case 12: case 52: case 64: case 84: EXPECT_NE(field[i], 0u) << "offset " << i * 4; break;
-        default: EXPECT_EQ(field[i], 0u) << "offset " << i * 4; break;
+    for (size_t offset = 0; offset < TABLE_SIZE; offset += 4) {
+        const uint32_t field = host.TableField(offset);
+        switch (offset) {
+        case TABLE_FLAGS: EXPECT_EQ(field, 4u) << "flags"; break;
+        case TABLE_WIDTH: EXPECT_EQ(field, 320u) << "width"; break;
+        case TABLE_HEIGHT: EXPECT_EQ(field, 240u) << "height"; break;
+        case TABLE_NAME: case TABLE_ON_INIT: case TABLE_ON_WINDOW_MESSAGE: case TABLE_INFO_TEXT:
+            EXPECT_NE(field, 0u) << "offset " << offset;
+            break;
+        default: EXPECT_EQ(field, 0u) << "offset " << offset; break;
         }
     }
-    EXPECT_TRUE(InsideSection(host.module, reinterpret_cast<void *>(field[52 / 4]),
+    EXPECT_TRUE(InsideSection(host.module, reinterpret_cast<void *>(host.TableField(TABLE_ON_INIT)),
                               IMAGE_SCN_MEM_EXECUTE)) << "on_init";
-    EXPECT_TRUE(InsideSection(host.module, reinterpret_cast<void *>(field[64 / 4]),
+    EXPECT_TRUE(InsideSection(host.module,
+                              reinterpret_cast<void *>(host.TableField(TABLE_ON_WINDOW_MESSAGE)),
                               IMAGE_SCN_MEM_EXECUTE)) << "on_window_message";
 }
 
@@ -61,10 +64,10 @@ TEST_F(ModuleFile, TextsInCodePage932)
 {
     const char name[] = "\x83\x7c\x83\x52\x83\x89\x83\x93"; // ポコラン
     const char info[] = "\x83\x7c\x83\x52\x83\x89\x83\x93 version 0.01"; // ポコラン version 0.01
-    ASSERT_NE(host.table->name, nullptr);
-    ASSERT_NE(host.table->info_text, nullptr);
-    EXPECT_EQ(std::string(host.table->name), name);
-    EXPECT_EQ(std::string(host.table->info_text), info);
+    ASSERT_NE(host.TableField(editor::TABLE_NAME), 0u);
+    ASSERT_NE(host.TableField(editor::TABLE_INFO_TEXT), 0u);
+    EXPECT_EQ(host.TableText(editor::TABLE_NAME), name);
+    EXPECT_EQ(host.TableText(editor::TABLE_INFO_TEXT), info);
 }
 
 TEST_F(ModuleFile, TableIsWritableDataOfTheModule)
@@ -80,24 +83,25 @@ TEST_F(ModuleFile, TableIsWritableDataOfTheModule)
 // The module writes neither its own table nor anything of the host's.
 TEST_F(ModuleFile, TableAndRecordStayTheSameThroughASession)
 {
-    unsigned char before[sizeof(FilterTable)];
-    memcpy(before, host.table, sizeof before);
-    const FilterRecord record = host.record;
-    const HostFunctions functions = host.functions;
+    unsigned char table[editor::TABLE_SIZE], record[sizeof host.record];
+    void *functions[editor::HOST_FUNCTION_SLOTS];
+    memcpy(table, host.table, sizeof table);
+    memcpy(record, host.record, sizeof record);
+    memcpy(functions, host.functions, sizeof functions);
 
     host.CreatePlaybackWindow();
     EXPECT_EQ(host.GetFilterTable(), host.table);
     EXPECT_EQ(host.Init(), 1);
     host.PressKey(VK_SPACE, 0);
-    host.PressKey(VK_SPACE, HOST_KEY_SHIFT);
-    host.Message(host.filter_window, HOST_MSG_WINDOW_STATE, 0, 0);
-    host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 12345, 0);
+    host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT);
+    host.Message(host.filter_window, editor::MSG_WINDOW_STATE, 0, 0);
+    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 12345, 0);
     host.Message(host.filter_window, WM_PAINT, 0, 0);
     EXPECT_EQ(host.GetFilterTable(), host.table);
 
-    EXPECT_EQ(memcmp(before, host.table, sizeof before), 0);
-    EXPECT_EQ(memcmp(&record, &host.record, sizeof record), 0);
-    EXPECT_EQ(memcmp(&functions, &host.functions, sizeof functions), 0);
+    EXPECT_EQ(memcmp(table, host.table, sizeof table), 0);
+    EXPECT_EQ(memcmp(record, host.record, sizeof record), 0);
+    EXPECT_EQ(memcmp(functions, host.functions, sizeof functions), 0);
 }
 
 // Unloading forgets the playback window: the next load has to find it again.
@@ -109,11 +113,11 @@ TEST_F(ModuleFile, ReloadStartsWithoutPlaybackWindow)
     ASSERT_TRUE(host.Unload());
     ASSERT_TRUE(host.Load(ModulePath()));
 
-    host.record.window = nullptr; // no lookup possible: only a remembered window could be used
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0), 0);
+    host.SetRecordWindow(nullptr); // no lookup possible: only a remembered window could be used
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
     EXPECT_TRUE(Interactions({}));
-    host.record.window = host.filter_window;
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0), 0);
+    host.SetRecordWindow(host.filter_window);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
     EXPECT_TRUE(Interactions({Lookup(PlaybackWindow), Sent(WM_COMMAND, 105, 0)}));
 }
 

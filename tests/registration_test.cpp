@@ -2,7 +2,8 @@
 // play or pause first. Each test starts from a freshly loaded module.
 #include "host_sequence.h"
 
-#include "../host/messages.h"
+#include <string.h>
+
 
 namespace {
 
@@ -17,14 +18,14 @@ const InitCase InitCases[] = {
     {"RegistersBothCommands", true, FilterWindow,
      {Lookup(PlaybackWindow),
       Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-      Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT)}},
+      Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, editor::MODIFIER_SHIFT)}},
     {"PlaybackWindowAbsent", false, FilterWindow,
      {Lookup(NoWindow),
       Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-      Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT)}},
+      Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, editor::MODIFIER_SHIFT)}},
     {"NoRecordWindowNoLookup", true, NoWindow,
      {Register(PLAY_PAUSE_TEXT, NoWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-      Register(STOP_TEXT, NoWindow, STOP_ID, VK_SPACE, HOST_KEY_SHIFT)}},
+      Register(STOP_TEXT, NoWindow, STOP_ID, VK_SPACE, editor::MODIFIER_SHIFT)}},
 };
 
 // Names the row in test output instead of dumping its bytes.
@@ -40,7 +41,7 @@ TEST_P(Init, Row)
     const InitCase &row = GetParam();
     if (row.playback_exists)
         host.CreatePlaybackWindow();
-    host.record.window = WindowOf(row.record_window);
+    host.SetRecordWindow(WindowOf(row.record_window));
 
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(row.expected));
@@ -53,12 +54,6 @@ INSTANTIATE_TEST_SUITE_P(Records, Init, ::testing::ValuesIn(InitCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 using Registration = ModuleTest;
-
-Sequence LookupThen(Role found, Sequence rest)
-{
-    rest.insert(rest.begin(), Lookup(found));
-    return rest;
-}
 
 TEST_F(Registration, RepeatedInitLooksUpOnlyUntilFound)
 {
@@ -79,7 +74,7 @@ TEST_F(Registration, AbsentPlaybackWindowLookedUpByNextCommand)
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(LookupThen(NoWindow, BothRegistered)));
     host.CreatePlaybackWindow();
-    ASSERT_TRUE(host.PressKey(VK_SPACE, HOST_KEY_SHIFT));
+    ASSERT_TRUE(host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT));
     EXPECT_TRUE(Interactions({Lookup(PlaybackWindow), Sent(WM_COMMAND, 101, 0)}));
 }
 
@@ -88,34 +83,36 @@ TEST_F(Registration, AbsentPlaybackWindowLookedUpByNextCommand)
 TEST_F(Registration, NullHostFunctions)
 {
     host.CreatePlaybackWindow();
-    host.record.host_functions = nullptr;
+    host.SetRecordHostFunctions(nullptr);
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions({Lookup(PlaybackWindow)}));
-    EXPECT_EQ(host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
     EXPECT_TRUE(Interactions({Sent(WM_COMMAND, 105, 0)}));
 }
 
 TEST_F(Registration, NullRegisterMenuItemSlot)
 {
     host.CreatePlaybackWindow();
-    host.functions.register_menu_item = nullptr;
+    host.functions[editor::SLOT_REGISTER_MENU_ITEM] = nullptr;
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions({Lookup(PlaybackWindow)}));
 }
 
 // A registration may change the record; the next one must see the record as it is then.
-HostFunctions SecondFunctions;
+void *SecondFunctions[editor::HOST_FUNCTION_SLOTS];
 std::vector<std::pair<HWND, int>> Calls; // the window given, and through which table: 1 or 2
 
-BOOL __cdecl FirstRegister(FilterRecord *record, const char *, HWND window, int, int, int)
+BOOL __cdecl FirstRegister(void *record, const char *, HWND window, int, int, int)
 {
     Calls.push_back({window, 1});
-    record->window = reinterpret_cast<HWND>(0x1234);
-    record->host_functions = &SecondFunctions;
+    const HWND changed = reinterpret_cast<HWND>(0x1234);
+    void **const table = SecondFunctions;
+    memcpy(static_cast<uint8_t *>(record) + editor::RECORD_WINDOW, &changed, sizeof changed);
+    memcpy(static_cast<uint8_t *>(record) + editor::RECORD_HOST_FUNCTIONS, &table, sizeof table);
     return TRUE;
 }
 
-BOOL __cdecl SecondRegister(FilterRecord *, const char *, HWND window, int, int, int)
+BOOL __cdecl SecondRegister(void *, const char *, HWND window, int, int, int)
 {
     Calls.push_back({window, 2});
     return TRUE;
@@ -124,8 +121,9 @@ BOOL __cdecl SecondRegister(FilterRecord *, const char *, HWND window, int, int,
 TEST_F(Registration, RecordReadAfreshForEachCommand)
 {
     Calls.clear();
-    host.functions.register_menu_item = FirstRegister;
-    SecondFunctions.register_menu_item = SecondRegister;
+    memcpy(SecondFunctions, host.functions, sizeof SecondFunctions); // the other slots trap
+    host.functions[editor::SLOT_REGISTER_MENU_ITEM] = reinterpret_cast<void *>(FirstRegister);
+    SecondFunctions[editor::SLOT_REGISTER_MENU_ITEM] = reinterpret_cast<void *>(SecondRegister);
 
     EXPECT_EQ(host.Init(), 1);
     const std::vector<std::pair<HWND, int>> expected = {
@@ -133,8 +131,9 @@ TEST_F(Registration, RecordReadAfreshForEachCommand)
         {reinterpret_cast<HWND>(0x1234), 2},
     };
     EXPECT_EQ(Calls, expected);
-    host.record.window = host.filter_window;
-    host.record.host_functions = &host.functions;
+    EXPECT_TRUE(Interactions({Lookup(NoWindow)}));
+    host.SetRecordWindow(host.filter_window);
+    host.RestoreHostFunctions();
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <stdio.h>
 
-#include "../host/messages.h"
 
 namespace {
 
@@ -44,20 +43,23 @@ bool Cycle(StandinHost &host, std::string &why)
 
     // With no window of its own the filter cannot look the playback window up: anything sent
     // now would come from a handle kept from an earlier load.
-    host.record.window = nullptr;
-    host.Message(host.filter_window, HOST_MSG_MENU_COMMAND, 10000, 0);
+    host.SetRecordWindow(nullptr);
+    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0);
     if (!host.events.empty())
         return why = "the playback window survived the unload", false;
-    host.record.window = host.filter_window;
+    host.SetRecordWindow(host.filter_window);
 
     if (host.Init() != 1 || host.events.size() != 3 || host.events[0].kind != HostEventKind::Lookup)
         return why = "FilterInit did not look up and register", false;
     host.events.clear();
     if (!host.PressKey(VK_SPACE, 0) || host.events.size() != 1 ||
-        host.events[0].kind != HostEventKind::Sent || host.events[0].wparam != 105)
+        host.events[0].kind != HostEventKind::Sent || host.events[0].wparam != 105 ||
+        !host.events[0].delivered)
         return why = "Space did not reach the playback window", false;
     if (!host.Balanced())
         return why = "a call broke the cdecl contract", false;
+    if (!host.strays.empty())
+        return why = "the module did what it never should: " + host.Describe(host.strays[0]), false;
     if (!host.Unload())
         return why = "the module stayed loaded", false;
     return true;
