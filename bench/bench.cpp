@@ -1,29 +1,34 @@
 // pokoran-bench MODULE CONVENTIONAL_MODULE
 //
-// Prints, for each module: file size, imports, load + unload time per cycle, and the cost per
-// call of its window procedure for a message it ignores and for play/pause, each against an
-// empty cdecl function of the same six arguments measured in the same run (the floor).
+// Prints, for each module, the Markdown table the README shows, headed by the machine it ran
+// on: file size, imports, TLS, load + unload time per cycle, and the cost per call of its
+// window procedure for a message it ignores and for play/pause, each beside an empty cdecl
+// function of the same six arguments measured in the same run (the floor).
 // A benchmark: it reports, it asserts nothing.
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "../host/filter_record.h"
-#include "../host/filter_table.h"
-#include "../host/messages.h"
+#include "editor.h"
 #include "pe_image.h"
 #include "text.h"
 
 namespace {
 
+typedef const uint8_t *(__cdecl *GetFilterTableProc)(void);
+typedef int(__cdecl *InitProc)(void *record);
+typedef int(__cdecl *WindowMessageProc)(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                        void *edit, void *record);
+
 extern "C" __attribute__((noinline)) int __cdecl EmptyWindowProc(HWND, UINT, WPARAM, LPARAM,
-                                                                 void *, FilterRecord *)
+                                                                 void *, void *)
 {
     return 0;
 }
@@ -37,11 +42,11 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
 }
 
 // One round of calls, in nanoseconds per call.
-double NanosecondsPerCall(FilterWindowMessageProc procedure, HWND window, UINT message,
-                          WPARAM wparam, FilterRecord *record)
+double NanosecondsPerCall(WindowMessageProc procedure, HWND window, UINT message, WPARAM wparam,
+                          void *record)
 {
     const int calls = 1000000;
-    volatile FilterWindowMessageProc call = procedure; // an indirect call, as the editor makes
+    volatile WindowMessageProc call = procedure; // an indirect call, as the editor makes
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     for (int i = 0; i < calls; ++i)
@@ -65,9 +70,7 @@ double MicrosecondsPerLoadCycle(const std::wstring &path)
             FreeLibrary(module);
         }
         QueryPerformanceCounter(&end);
-        const double microseconds = Seconds(start, end) * 1e6 / cycles;
-        if (microseconds < best)
-            best = microseconds;
+        best = std::min(best, Seconds(start, end) * 1e6 / cycles);
     }
     return best;
 }
@@ -83,9 +86,9 @@ LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT message, WPARAM wparam, LP
 }
 
 struct Figures {
-    std::string name;
     unsigned long long size = 0;
     std::vector<ImportedDll> imports;
+    bool tls = false;
     double load_cycle_us = 0;
     double floor_ns = 0;
     double unhandled_ns = 0;
@@ -95,7 +98,6 @@ struct Figures {
 bool Measure(const char *argument, HWND filter_window, Figures &figures)
 {
     const std::wstring path = WindowsPath(argument);
-    figures.name = argument;
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes))
         return false;
@@ -107,30 +109,40 @@ bool Measure(const char *argument, HWND filter_window, Figures &figures)
     if (module == nullptr)
         return false;
     figures.imports = Imports(module);
-    auto get_table = reinterpret_cast<GetFilterTableProc>(
+    figures.tls =
+        NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS].Size != 0;
+    const auto get_table = reinterpret_cast<GetFilterTableProc>(
         reinterpret_cast<void *>(GetProcAddress(module, "GetFilterTable")));
-    FilterTable *table = get_table ? get_table() : nullptr;
-    if (table == nullptr || table->on_init == nullptr || table->on_window_message == nullptr) {
+    const uint8_t *table = get_table ? get_table() : nullptr;
+    InitProc on_init = nullptr;
+    WindowMessageProc on_window_message = nullptr;
+    if (table != nullptr) {
+        memcpy(&on_init, table + editor::TABLE_ON_INIT, sizeof on_init);
+        memcpy(&on_window_message, table + editor::TABLE_ON_WINDOW_MESSAGE,
+               sizeof on_window_message);
+    }
+    if (on_init == nullptr || on_window_message == nullptr) {
         FreeLibrary(module);
         return false;
     }
 
-    FilterRecord record{};
-    record.window = filter_window;
-    table->on_init(&record); // finds the playback window; no host functions: registers nothing
+    // The record as the editor lends it, but with no host functions: nothing is registered.
+    alignas(4) uint8_t record[editor::RECORD_SIZE] = {};
+    memcpy(record + editor::RECORD_WINDOW, &filter_window, sizeof filter_window);
+    on_init(record); // finds the playback window
 
     // Rounds of the floor and of the module alternate, so that both see the same machine; the
     // fastest round of each is the one least disturbed by everything else the machine does.
     std::vector<double> floor, unhandled, play_pause;
     for (int round = 0; round < 41; ++round) {
         floor.push_back(
-            NanosecondsPerCall(EmptyWindowProc, filter_window, WM_MOUSEMOVE, 0, &record));
-        unhandled.push_back(NanosecondsPerCall(table->on_window_message, filter_window,
-                                               WM_MOUSEMOVE, 0, &record));
+            NanosecondsPerCall(EmptyWindowProc, filter_window, WM_MOUSEMOVE, 0, record));
+        unhandled.push_back(
+            NanosecondsPerCall(on_window_message, filter_window, WM_MOUSEMOVE, 0, record));
     }
     for (int round = 0; round < 3; ++round)
-        play_pause.push_back(NanosecondsPerCall(table->on_window_message, filter_window,
-                                                HOST_MSG_MENU_COMMAND, 10000, &record));
+        play_pause.push_back(NanosecondsPerCall(on_window_message, filter_window,
+                                                editor::MSG_MENU_COMMAND, 10000, record));
     figures.floor_ns = Fastest(floor);
     figures.unhandled_ns = Fastest(unhandled);
     figures.play_pause_ns = Fastest(play_pause);
@@ -138,16 +150,69 @@ bool Measure(const char *argument, HWND filter_window, Figures &figures)
     return true;
 }
 
-std::string ImportList(const std::vector<ImportedDll> &imports)
+// A short list by name (USER32: `FindWindowA`, ...), a long one by count (KERNEL32 (13), ...).
+std::string ImportCell(const std::vector<ImportedDll> &imports)
 {
-    std::string list;
+    size_t count = 0;
+    for (const ImportedDll &dll : imports)
+        count += dll.functions.size();
+    const bool by_name = count <= 4;
+    std::string cell;
     for (const ImportedDll &dll : imports) {
-        list += "    " + dll.name + ":";
-        for (const std::string &function : dll.functions)
-            list += " " + function;
-        list += "\n";
+        if (!cell.empty())
+            cell += by_name ? "; " : ", ";
+        cell += dll.name.substr(0, dll.name.rfind('.'));
+        if (!by_name) {
+            cell += " (" + std::to_string(dll.functions.size()) + ")";
+            continue;
+        }
+        for (size_t i = 0; i < dll.functions.size(); ++i)
+            cell += (i == 0 ? ": `" : ", `") + dll.functions[i] + "`";
     }
-    return list;
+    return cell.empty() ? "none" : cell;
+}
+
+// 14336 as "14,336".
+std::string Grouped(unsigned long long number)
+{
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(at, ",");
+    return digits;
+}
+
+std::string Format(const char *format, double value)
+{
+    char text[64];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The machine as Windows under Wine sees it: processor, cores, Wine's version, today's date.
+std::string Machine()
+{
+    wchar_t processor[256] = L"unknown processor";
+    DWORD size = sizeof processor;
+    RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                 L"ProcessorNameString", RRF_RT_REG_SZ, nullptr, processor, &size);
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    typedef const char *(__cdecl * WineVersionProc)(void);
+    const auto wine_version = reinterpret_cast<WineVersionProc>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    SYSTEMTIME today;
+    GetSystemTime(&today);
+    char line[512];
+    snprintf(line, sizeof line, "%s, %lu cores, Wine %s, %04u-%02u-%02u",
+             Utf8FromWide(processor).c_str(),
+             static_cast<unsigned long>(system.dwNumberOfProcessors),
+             wine_version ? wine_version() : "(none)", today.wYear, today.wMonth, today.wDay);
+    return line;
+}
+
+void Row(const char *what, const std::string &lean, const std::string &conventional)
+{
+    printf("| %s | %s | %s |\n", what, lean.c_str(), conventional.c_str());
 }
 
 } // namespace
@@ -168,9 +233,9 @@ int main(int argc, char **argv)
     WNDCLASSW playback_class{};
     playback_class.lpfnWndProc = PlaybackWindowProc;
     playback_class.hInstance = instance;
-    playback_class.lpszClassName = L"AviUtl";
+    playback_class.lpszClassName = editor::PLAYBACK_CLASS;
     RegisterClassW(&playback_class);
-    CreateWindowExW(WS_EX_NOACTIVATE, L"AviUtl", L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6",
+    CreateWindowExW(WS_EX_NOACTIVATE, editor::PLAYBACK_CLASS, editor::PLAYBACK_TITLE,
                     WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, instance, nullptr);
     HWND filter_window = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"filter",
                                          WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
@@ -184,21 +249,28 @@ int main(int argc, char **argv)
         }
     }
 
-    printf("%-34s %16s %16s\n", "", "pokoran.auf", "conventional");
-    printf("%-34s %16llu %16llu\n", "file size, bytes", figures[0].size, figures[1].size);
-    printf("%-34s %16.1f %16.1f\n", "load + unload, us per cycle", figures[0].load_cycle_us,
-           figures[1].load_cycle_us);
-    printf("%-34s %16.2f %16.2f\n", "empty function (floor), ns/call", figures[0].floor_ns,
-           figures[1].floor_ns);
-    printf("%-34s %16.2f %16.2f\n", "unhandled message, ns/call", figures[0].unhandled_ns,
-           figures[1].unhandled_ns);
-    printf("%-34s %15.2fx %15.2fx\n", "  ratio to floor", figures[0].unhandled_ns / figures[0].floor_ns,
-           figures[1].unhandled_ns / figures[1].floor_ns);
-    printf("%-34s %16.1f %16.1f\n", "play/pause (SendMessageA), ns/call", figures[0].play_pause_ns,
-           figures[1].play_pause_ns);
-    printf("%-34s %15.1fx %15.1fx\n", "  ratio to floor", figures[0].play_pause_ns / figures[0].floor_ns,
-           figures[1].play_pause_ns / figures[1].floor_ns);
-    printf("\nimports of %s:\n%s", figures[0].name.c_str(), ImportList(figures[0].imports).c_str());
-    printf("imports of %s:\n%s", figures[1].name.c_str(), ImportList(figures[1].imports).c_str());
+    const Figures &lean = figures[0], &conventional = figures[1];
+    const auto per_cycle = [](const Figures &f) {
+        return Format("%.2f ms per cycle", f.load_cycle_us / 1000);
+    };
+    const auto ignored = [](const Figures &f) {
+        return Format("%.2f ns per call, ", f.unhandled_ns) +
+               Format("%.2f × the floor", f.unhandled_ns / f.floor_ns);
+    };
+    const auto play_pause = [](const Figures &f) {
+        return Format("%.0f ns per call", f.play_pause_ns);
+    };
+    const auto floor = [](const Figures &f) { return Format("%.2f ns per call", f.floor_ns); };
+
+    printf("Measured on %s:\n\n", Machine().c_str());
+    printf("| | pokoran.auf | conventional build |\n|---|---|---|\n");
+    Row("file size", Grouped(lean.size) + " bytes", Grouped(conventional.size) + " bytes");
+    Row("imports", ImportCell(lean.imports), ImportCell(conventional.imports));
+    Row("TLS directory", lean.tls ? "yes" : "none", conventional.tls ? "yes" : "none");
+    Row("load + unload", per_cycle(lean), per_cycle(conventional));
+    Row("window procedure, ignored message", ignored(lean), ignored(conventional));
+    Row("window procedure, play/pause (a `SendMessageA` within one thread)", play_pause(lean),
+        play_pause(conventional));
+    Row("floor: an empty function of the same six arguments", floor(lean), floor(conventional));
     return 0;
 }
