@@ -1,0 +1,256 @@
+// editor-driver: what the real-editor tests ask of the running editor, one request per run.
+// Run under Wine beside the editor, with POKORAN_PROBE_DIR set as in the editor's environment.
+//   editor-driver windows          the editor's top-level windows:
+//                                  CLASS\tshown|hidden\tmenu|-\tTITLE
+//   editor-driver inject           loads editor-probe.dll into the editor's UI thread
+//   editor-driver probe            asks the probe the request on standard input, one UTF-8 line
+//                                  (see probe.cpp), and prints its reply
+//   editor-driver title WINDOW     the window's title
+//   editor-driver point WINDOW X Y a point of the window's client area, in screen coordinates,
+//                                  X and Y in hundredths of its width and height
+// WINDOW: main, playback, or dialog (the editor's dialog box that is shown). Anything that is
+// not ASCII comes on standard input: Wine passes arguments through the Unix locale.
+//   editor-driver move WINDOW X Y  moves the window's top left corner to X, Y on the screen
+//   editor-driver cancel WINDOW    cancels the dialog box, as its Cancel button does
+//   editor-driver state playback   the frame shown, from the title: "FRAME FRAMES", or "none"
+// Exit status 0 on success, 1 when the editor or what was asked for is not there.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t PlaybackTitle[] = L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6"; // 再生ウィンドウ
+
+std::string Utf8(const std::wstring &text)
+{
+    std::string utf8(text.size() * 3 + 1, '\0');
+    utf8.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                    utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr));
+    return utf8;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[128] = L"";
+    GetClassNameW(window, name, 128);
+    return name;
+}
+
+std::wstring TitleOf(HWND window)
+{
+    wchar_t title[512] = L"";
+    GetWindowTextW(window, title, 512);
+    return title;
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND> *>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+bool IsPlayback(HWND window)
+{
+    return ClassOf(window) == L"AviUtl" && TitleOf(window).rfind(PlaybackTitle, 0) == 0;
+}
+
+// The editor's main window: of class "AviUtl", with a menu bar, owned by no other window
+// (the playback window and the filter windows are the main window's).
+HWND MainWindow()
+{
+    for (HWND window : TopLevelWindows())
+        if (ClassOf(window) == L"AviUtl" && GetMenu(window) != nullptr &&
+            GetWindow(window, GW_OWNER) == nullptr && !IsPlayback(window))
+            return window;
+    return nullptr;
+}
+
+DWORD EditorProcess()
+{
+    DWORD process = 0;
+    if (HWND main = MainWindow())
+        GetWindowThreadProcessId(main, &process);
+    return process;
+}
+
+HWND Named(const std::string &name)
+{
+    if (name == "main")
+        return MainWindow();
+    const DWORD editor = EditorProcess();
+    for (HWND window : TopLevelWindows()) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != editor)
+            continue;
+        if (name == "playback" && IsPlayback(window))
+            return window;
+        if (name == "dialog" && ClassOf(window) == L"#32770" && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+std::wstring ProbeFolder()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"POKORAN_PROBE_DIR", folder, MAX_PATH);
+    return folder;
+}
+
+// Writes the request, has the probe answer it on the editor's thread, and returns the reply.
+bool AskProbe(const std::string &request, std::string &reply)
+{
+    const HWND main = MainWindow();
+    if (main == nullptr)
+        return false;
+    const std::wstring folder = ProbeFolder();
+    const std::wstring reply_path = folder + L"\\reply.txt";
+    DeleteFileW(reply_path.c_str());
+    FILE *file = _wfopen((folder + L"\\request.txt").c_str(), L"wb");
+    if (file == nullptr)
+        return false;
+    fwrite(request.data(), 1, request.size(), file);
+    fclose(file);
+    DWORD_PTR ignored;
+    if (!SendMessageTimeoutW(main, RegisterWindowMessageW(L"PokoranEditorProbe"), 0, 0,
+                             SMTO_NORMAL, 10000, &ignored))
+        return false;
+    file = _wfopen(reply_path.c_str(), L"rb");
+    if (file == nullptr)
+        return false;
+    char buffer[4096];
+    reply.clear();
+    for (size_t length; (length = fread(buffer, 1, sizeof buffer, file)) > 0;)
+        reply.append(buffer, length);
+    fclose(file);
+    return true;
+}
+
+int Inject()
+{
+    const HWND main = MainWindow();
+    if (main == nullptr)
+        return 1;
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring probe = path;
+    probe.replace(probe.find_last_of(L'\\') + 1, std::wstring::npos, L"editor-probe.dll");
+    const HMODULE module = LoadLibraryW(probe.c_str());
+    const auto entry = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void *>(GetProcAddress(module, "ProbeEntryHook")));
+    if (entry == nullptr)
+        return 1;
+    const HHOOK hook =
+        SetWindowsHookExW(WH_GETMESSAGE, entry, module, GetWindowThreadProcessId(main, nullptr));
+    if (hook == nullptr)
+        return 1;
+    std::string reply;
+    for (int tries = 0; tries < 200 && reply != "ready\n"; ++tries) {
+        PostMessageW(main, WM_NULL, 0, 0); // the editor's thread takes it: the hook runs there
+        Sleep(50);
+        if (!AskProbe("ping", reply))
+            reply.clear();
+    }
+    UnhookWindowsHookEx(hook);
+    return reply == "ready\n" ? 0 : 1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(Utf8(argv[i]));
+    if (args.empty())
+        return 2;
+
+    if (args[0] == "windows") {
+        const DWORD editor = EditorProcess();
+        if (editor == 0)
+            return 1;
+        for (HWND window : TopLevelWindows()) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == editor)
+                printf("%s\t%s\t%s\t%s\n", Utf8(ClassOf(window)).c_str(),
+                       IsWindowVisible(window) ? "shown" : "hidden",
+                       GetMenu(window) ? "menu" : "-", Utf8(TitleOf(window)).c_str());
+        }
+        return 0;
+    }
+    if (args[0] == "inject")
+        return Inject();
+    if (args[0] == "probe" && args.size() == 1) {
+        _setmode(_fileno(stdin), _O_BINARY);
+        char line[1024] = "";
+        if (fgets(line, sizeof line, stdin) == nullptr)
+            return 2;
+        const std::string request = line;
+        std::string reply;
+        if (!AskProbe(request, reply))
+            return 1;
+        fwrite(reply.data(), 1, reply.size(), stdout);
+        return 0;
+    }
+    if (args[0] == "title" && args.size() == 2) {
+        const HWND window = Named(args[1]);
+        if (window == nullptr)
+            return 1;
+        printf("%s\n", Utf8(TitleOf(window)).c_str());
+        return 0;
+    }
+    if (args[0] == "point" && args.size() == 4) {
+        const HWND window = Named(args[1]);
+        RECT client;
+        if (window == nullptr || !GetClientRect(window, &client))
+            return 1;
+        POINT point{client.right * atoi(args[2].c_str()) / 100,
+                    client.bottom * atoi(args[3].c_str()) / 100};
+        ClientToScreen(window, &point);
+        printf("%ld %ld\n", point.x, point.y);
+        return 0;
+    }
+    if (args[0] == "move" && args.size() == 4) {
+        const HWND window = Named(args[1]);
+        return window != nullptr &&
+                       SetWindowPos(window, nullptr, atoi(args[2].c_str()), atoi(args[3].c_str()),
+                                    0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 1;
+    }
+    if (args[0] == "cancel" && args.size() == 2) {
+        const HWND window = Named(args[1]);
+        return window != nullptr && PostMessageW(window, WM_COMMAND, IDCANCEL, 0) ? 0 : 1;
+    }
+    if (args[0] == "state" && args.size() == 2 && args[1] == "playback") {
+        const HWND window = Named("playback");
+        if (window == nullptr)
+            return 1;
+        const std::wstring title = TitleOf(window);
+        unsigned frame = 0, frames = 0;
+        const size_t open = title.find(L'[');
+        if (open == std::wstring::npos || swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) != 2)
+            printf("none\n");
+        else
+            printf("%u %u\n", frame, frames);
+        return 0;
+    }
+    return 2;
+}

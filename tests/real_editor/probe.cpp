@@ -1,0 +1,298 @@
+// editor-probe.dll: the tests' eyes inside the editor. The driver loads it into the editor's
+// user-interface thread with a window hook; the probe then hooks that thread itself, pins itself
+// in the process and stays for as long as the editor runs, so that the driver may come and go.
+//
+// It writes, in the folder named by POKORAN_PROBE_DIR (in the editor's environment):
+//   events.txt  one line for each WM_COMMAND that reaches the playback window:
+//               "sent WPARAM LPARAM same-thread|other-thread" or "posted WPARAM LPARAM"
+//   reply.txt   the answer to the request in request.txt, made when the driver sends the main
+//               window the registered message "PokoranEditorProbe"
+// Requests, one line, UTF-8, menu paths with "/" between the levels:
+//   menu PATH        the items of the menu at PATH (empty: the menu bar): "TEXT\tID\tSTATE"
+//   invoke PATH      posts the main window the command of the menu item at PATH
+//   rows TITLE       the rows of the lists in the editor's window titled TITLE, "CELL\tCELL..."
+//   ping             "ready"
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HMODULE Self;
+UINT ProbeMessage;
+HWND MainWindow;
+
+std::wstring Folder()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"POKORAN_PROBE_DIR", folder, MAX_PATH);
+    return folder;
+}
+
+std::string Utf8(const std::wstring &text)
+{
+    std::string utf8(text.size() * 3 + 1, '\0');
+    utf8.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                    utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr));
+    return utf8;
+}
+
+std::wstring Wide(const std::string &utf8)
+{
+    std::wstring wide(utf8.size() + 1, L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()),
+                                    wide.data(), static_cast<int>(wide.size())));
+    return wide;
+}
+
+void Append(const wchar_t *name, const std::string &line)
+{
+    FILE *file = _wfopen((Folder() + L"\\" + name).c_str(), L"ab");
+    if (file == nullptr)
+        return;
+    fprintf(file, "%s\n", line.c_str());
+    fclose(file);
+}
+
+std::wstring WindowTitle(HWND window)
+{
+    wchar_t title[512] = L"";
+    GetWindowTextW(window, title, 512);
+    return title;
+}
+
+bool IsPlaybackWindow(HWND window)
+{
+    wchar_t class_name[64] = L"";
+    GetClassNameW(window, class_name, 64);
+    return GetParent(window) == nullptr && wcscmp(class_name, L"AviUtl") == 0 &&
+           WindowTitle(window).rfind(L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6", 0) == 0;
+}
+
+// A menu item's text as the user reads it: no "&", nothing after a tab.
+std::wstring ItemText(HMENU menu, int position)
+{
+    wchar_t text[256] = L"";
+    GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+    std::wstring plain;
+    for (const wchar_t *c = text; *c && *c != L'\t'; ++c)
+        if (*c != L'&')
+            plain += *c;
+    return plain;
+}
+
+// The menu at PATH, or the item there when `item` is given.
+HMENU FindMenu(const std::wstring &path, int *item)
+{
+    HMENU menu = GetMenu(MainWindow);
+    size_t start = 0;
+    while (menu != nullptr && start < path.size()) {
+        const size_t end = path.find(L'/', start);
+        const std::wstring name = path.substr(start, end == std::wstring::npos ? end : end - start);
+        const int count = GetMenuItemCount(menu);
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i)
+            if (ItemText(menu, i) == name)
+                found = i;
+        if (found < 0)
+            return nullptr;
+        if (end == std::wstring::npos && item != nullptr) {
+            *item = found;
+            return menu;
+        }
+        menu = GetSubMenu(menu, found);
+        start = end == std::wstring::npos ? path.size() : end + 1;
+    }
+    return menu;
+}
+
+std::string ListMenu(const std::wstring &path)
+{
+    const HMENU menu = FindMenu(path, nullptr);
+    if (menu == nullptr)
+        return "no such menu\n";
+    std::string reply;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
+        if (!GetMenuItemInfoW(menu, i, TRUE, &info) || (info.fType & MFT_SEPARATOR))
+            continue;
+        reply += Utf8(ItemText(menu, i)) + "\t" +
+                 (info.hSubMenu ? std::string("menu") : std::to_string(info.wID)) + "\t" +
+                 ((info.fState & MFS_GRAYED) ? "grayed" : "enabled") + "\n";
+    }
+    return reply;
+}
+
+std::string Invoke(const std::wstring &path)
+{
+    int item = -1;
+    const HMENU menu = FindMenu(path, &item);
+    if (menu == nullptr || item < 0)
+        return "no such item\n";
+    const UINT id = GetMenuItemID(menu, item);
+    PostMessageW(MainWindow, WM_COMMAND, id, 0);
+    return "posted " + std::to_string(id) + "\n";
+}
+
+struct ListSearch {
+    std::wstring title;
+    HWND window = nullptr;
+    std::vector<HWND> lists;
+};
+
+BOOL CALLBACK FindTitled(HWND window, LPARAM data)
+{
+    auto *search = reinterpret_cast<ListSearch *>(data);
+    if (WindowTitle(window) != search->title)
+        return TRUE;
+    search->window = window;
+    return FALSE;
+}
+
+BOOL CALLBACK FindLists(HWND child, LPARAM data)
+{
+    wchar_t class_name[64] = L"";
+    GetClassNameW(child, class_name, 64);
+    if (wcscmp(class_name, L"ListBox") == 0)
+        reinterpret_cast<ListSearch *>(data)->lists.push_back(child);
+    return TRUE;
+}
+
+// The rows of the list boxes in the window titled `title`: the first list box, and beside it,
+// as further columns, every later one with as many rows (a list of commands beside their keys).
+// The first list's selected row is marked "* ".
+std::string ListRows(const std::wstring &title)
+{
+    ListSearch search;
+    search.title = title;
+    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
+    if (search.window == nullptr)
+        return "no such window\n";
+    EnumChildWindows(search.window, FindLists, reinterpret_cast<LPARAM>(&search));
+    if (search.lists.empty())
+        return "no list\n";
+
+    const auto rows = [](HWND list) {
+        return static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    };
+    std::vector<HWND> columns;
+    for (HWND list : search.lists)
+        if (rows(list) == rows(search.lists[0]))
+            columns.push_back(list);
+    const int selected = static_cast<int>(SendMessageW(columns[0], LB_GETCURSEL, 0, 0));
+    std::string reply;
+    for (int i = 0; i < rows(columns[0]); ++i) {
+        reply += i == selected ? "* " : "  ";
+        for (size_t column = 0; column < columns.size(); ++column) {
+            wchar_t text[512] = L"";
+            if (SendMessageW(columns[column], LB_GETTEXTLEN, i, 0) < 512)
+                SendMessageW(columns[column], LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            reply += (column ? "\t" : "") + Utf8(text);
+        }
+        reply += "\n";
+    }
+    return reply;
+}
+
+std::string Answer(const std::string &request)
+{
+    const size_t space = request.find(' ');
+    const std::string verb = request.substr(0, space);
+    const std::wstring argument = space == std::string::npos ? L"" : Wide(request.substr(space + 1));
+    if (verb == "ping")
+        return "ready\n";
+    if (verb == "menu")
+        return ListMenu(argument);
+    if (verb == "invoke")
+        return Invoke(argument);
+    if (verb == "rows")
+        return ListRows(argument);
+    return "unknown request\n";
+}
+
+void AnswerRequest()
+{
+    const std::wstring folder = Folder();
+    std::string request;
+    if (FILE *file = _wfopen((folder + L"\\request.txt").c_str(), L"rb")) {
+        char buffer[1024];
+        const size_t length = fread(buffer, 1, sizeof buffer, file);
+        fclose(file);
+        request.assign(buffer, length);
+        while (!request.empty() && (request.back() == '\n' || request.back() == '\r'))
+            request.pop_back();
+    }
+    const std::string reply = Answer(request);
+    if (FILE *file = _wfopen((folder + L"\\reply.txt").c_str(), L"wb")) {
+        fwrite(reply.data(), 1, reply.size(), file);
+        fclose(file);
+    }
+}
+
+void NoteCommand(const char *how, HWND window, WPARAM wparam, LPARAM lparam, const char *from)
+{
+    if (!IsPlaybackWindow(window))
+        return;
+    std::string line = std::string(how) + " " + std::to_string(wparam) + " " +
+                       std::to_string(lparam);
+    if (from != nullptr)
+        line += std::string(" ") + from;
+    Append(L"events.txt", line);
+}
+
+LRESULT CALLBACK SentHook(int code, WPARAM wparam, LPARAM lparam)
+{
+    if (code == HC_ACTION) {
+        const auto *message = reinterpret_cast<const CWPSTRUCT *>(lparam);
+        if (message->message == WM_COMMAND) {
+            const DWORD sender = InSendMessageEx(nullptr);
+            NoteCommand("sent", message->hwnd, message->wParam, message->lParam,
+                        sender == ISMEX_NOSEND ? "same-thread" : "other-thread");
+        } else if (ProbeMessage != 0 && message->message == ProbeMessage) {
+            MainWindow = message->hwnd;
+            AnswerRequest();
+        }
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+LRESULT CALLBACK PostedHook(int code, WPARAM wparam, LPARAM lparam)
+{
+    if (code == HC_ACTION && wparam == PM_REMOVE) {
+        const auto *message = reinterpret_cast<const MSG *>(lparam);
+        if (message->message == WM_COMMAND)
+            NoteCommand("posted", message->hwnd, message->wParam, message->lParam, nullptr);
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+} // namespace
+
+// The driver's hook: on its first call in the editor's thread the probe settles in there.
+extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeEntryHook(int code, WPARAM wparam,
+                                                                 LPARAM lparam)
+{
+    static bool settled = false;
+    if (!settled) {
+        settled = true;
+        HMODULE pinned;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&ProbeEntryHook), &pinned);
+        ProbeMessage = RegisterWindowMessageW(L"PokoranEditorProbe");
+        SetWindowsHookExW(WH_CALLWNDPROC, SentHook, Self, GetCurrentThreadId());
+        SetWindowsHookExW(WH_GETMESSAGE, PostedHook, Self, GetCurrentThreadId());
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        Self = instance;
+    return TRUE;
+}
