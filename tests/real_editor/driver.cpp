@@ -8,10 +8,15 @@
 //   editor-driver title WINDOW     the window's title
 //   editor-driver point WINDOW X Y a point of the window's client area, in screen coordinates,
 //                                  X and Y in hundredths of its width and height
-// WINDOW: main, playback, or dialog (the editor's dialog box that is shown). Anything that is
+// WINDOW: main, playback, dialog (the editor's dialog box that is shown), or seekbar (the main
+// window's track bar). Anything that is
 // not ASCII comes on standard input: Wine passes arguments through the Unix locale.
 //   editor-driver move WINDOW X Y  moves the window's top left corner to X, Y on the screen
 //   editor-driver cancel WINDOW    cancels the dialog box, as its Cancel button does
+//   editor-driver close WINDOW     closes the window, as its close box does
+//   editor-driver controls WINDOW  the window's controls: CLASS\tchecked|-\tTEXT
+//   editor-driver press WINDOW     presses the button of the window whose text is on standard
+//                                  input, as a click does
 //   editor-driver state playback   the frame shown, from the title: "FRAME FRAMES", or "none"
 // Exit status 0 on success, 1 when the editor or what was asked for is not there.
 #include <windows.h>
@@ -91,6 +96,8 @@ HWND Named(const std::string &name)
 {
     if (name == "main")
         return MainWindow();
+    if (name == "seekbar")
+        return FindWindowExW(MainWindow(), nullptr, L"msctls_trackbar32", nullptr);
     const DWORD editor = EditorProcess();
     for (HWND window : TopLevelWindows()) {
         DWORD process = 0;
@@ -234,6 +241,43 @@ int wmain(int argc, wchar_t **argv)
                                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
                    ? 0
                    : 1;
+    }
+    if (args[0] == "controls" && args.size() == 2) {
+        const HWND window = Named(args[1]);
+        if (window == nullptr)
+            return 1;
+        std::vector<HWND> children;
+        EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
+        for (HWND child : children) {
+            const bool checked = ClassOf(child) == L"Button" &&
+                                 SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            printf("%s\t%s\t%s\n", Utf8(ClassOf(child)).c_str(), checked ? "checked" : "-",
+                   Utf8(TitleOf(child)).c_str());
+        }
+        return 0;
+    }
+    if (args[0] == "press" && args.size() == 2) {
+        const HWND window = Named(args[1]);
+        _setmode(_fileno(stdin), _O_BINARY);
+        char line[512] = "";
+        if (window == nullptr || fgets(line, sizeof line, stdin) == nullptr)
+            return 1;
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        std::vector<HWND> children;
+        EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
+        for (HWND child : children) {
+            if (ClassOf(child) == L"Button" && Utf8(TitleOf(child)) == text) {
+                PostMessageW(child, BM_CLICK, 0, 0);
+                return 0;
+            }
+        }
+        return 1;
+    }
+    if (args[0] == "close" && args.size() == 2) {
+        const HWND window = Named(args[1]);
+        return window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     if (args[0] == "cancel" && args.size() == 2) {
         const HWND window = Named(args[1]);
