@@ -11,6 +11,8 @@
 // WINDOW: main, playback, dialog (the editor's dialog box that is shown), or seekbar (the main
 // window's track bar). Anything that is
 // not ASCII comes on standard input: Wine passes arguments through the Unix locale.
+//   editor-driver rect WINDOW      where the window is on the screen: "X Y WIDTH HEIGHT"; for
+//                                  menus, the main window with the menus open over it
 //   editor-driver move WINDOW X Y  moves the window's top left corner to X, Y on the screen
 //   editor-driver cancel WINDOW    cancels the dialog box, as its Cancel button does
 //   editor-driver close WINDOW     closes the window, as its close box does
@@ -232,6 +234,21 @@ int wmain(int argc, wchar_t **argv)
                     client.bottom * atoi(args[3].c_str()) / 100};
         ClientToScreen(window, &point);
         printf("%ld %ld\n", point.x, point.y);
+        return 0;
+    }
+    if (args[0] == "rect" && args.size() == 2) {
+        const bool menus = args[1] == "menus";
+        const HWND window = Named(menus ? "main" : args[1]);
+        RECT rect;
+        if (window == nullptr || !GetWindowRect(window, &rect))
+            return 1;
+        for (HWND other : menus ? TopLevelWindows() : std::vector<HWND>()) {
+            RECT menu;
+            if (ClassOf(other) == L"#32768" && IsWindowVisible(other) && GetWindowRect(other, &menu))
+                UnionRect(&rect, &rect, &menu);
+        }
+        printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top);
         return 0;
     }
     if (args[0] == "move" && args.size() == 4) {

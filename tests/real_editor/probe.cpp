@@ -11,11 +11,14 @@
 //   menu PATH        the items of the menu at PATH (empty: the menu bar): "TEXT\tID\tSTATE"
 //   invoke PATH      posts the main window the command of the menu item at PATH
 //   rows TITLE       the rows of the lists in the editor's window titled TITLE, "CELL\tCELL..."
+//   select TITLE\tROW selects the row whose first cell is ROW there, as a click on it does
+//   itemrect ITEM    where the menu bar's item ITEM is on the screen: "LEFT TOP RIGHT BOTTOM"
 //   ping             "ready"
 #include <windows.h>
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,46 @@ std::string ListRows(const std::wstring &title)
     return reply;
 }
 
+// Selects the row `row` in the lists of the window titled `title` and tells the window, as a
+// click on the row would.
+std::string SelectRow(const std::wstring &title, const std::wstring &row)
+{
+    ListSearch search;
+    search.title = title;
+    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
+    if (search.window == nullptr)
+        return "no such window\n";
+    EnumChildWindows(search.window, FindLists, reinterpret_cast<LPARAM>(&search));
+    if (search.lists.empty())
+        return "no list\n";
+    const HWND list = search.lists[0];
+    const LRESULT index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(row.c_str()));
+    if (index == LB_ERR)
+        return "no such row\n";
+    SendMessageW(list, LB_SETCURSEL, index, 0);
+    SendMessageW(search.window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    // The row in the middle, the lists beside it on the same rows, as scrolling shows them.
+    const LRESULT top = std::max<LRESULT>(0, index - 12);
+    for (HWND column : search.lists)
+        if (SendMessageW(column, LB_GETCOUNT, 0, 0) == SendMessageW(list, LB_GETCOUNT, 0, 0))
+            SendMessageW(column, LB_SETTOPINDEX, top, 0);
+    return "selected " + std::to_string(index) + "\n";
+}
+
+std::string MenuBarItemRect(const std::wstring &name)
+{
+    const HMENU bar = GetMenu(MainWindow);
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        RECT rect;
+        if (ItemText(bar, i) == name && GetMenuItemRect(MainWindow, bar, i, &rect))
+            return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+                   std::to_string(rect.right) + " " + std::to_string(rect.bottom) + "\n";
+    }
+    return "no such item\n";
+}
+
 std::string Answer(const std::string &request)
 {
     const size_t space = request.find(' ');
@@ -212,6 +255,14 @@ std::string Answer(const std::string &request)
         return Invoke(argument);
     if (verb == "rows")
         return ListRows(argument);
+    if (verb == "select") {
+        const size_t tab = argument.find(L'\t');
+        if (tab == std::wstring::npos)
+            return "select TITLE<tab>ROW\n";
+        return SelectRow(argument.substr(0, tab), argument.substr(tab + 1));
+    }
+    if (verb == "itemrect")
+        return MenuBarItemRect(argument);
     return "unknown request\n";
 }
 
