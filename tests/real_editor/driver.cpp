@@ -8,8 +8,8 @@
 //   editor-driver title WINDOW     the window's title
 //   editor-driver point WINDOW X Y a point of the window's client area, in screen coordinates,
 //                                  X and Y in hundredths of its width and height
-// WINDOW: main, playback, dialog (the editor's dialog box that is shown), or seekbar (the main
-// window's track bar). Anything that is
+// WINDOW: main, playback, dialog (the editor's dialog box that is shown), seekbar (the main
+// window's track bar), or timeline (拡張編集's window). Anything that is
 // not ASCII comes on standard input: Wine passes arguments through the Unix locale.
 //   editor-driver rect WINDOW      where the window is on the screen: "X Y WIDTH HEIGHT"; for
 //                                  menus, the main window with the menus open over it
@@ -34,6 +34,7 @@
 namespace {
 
 const wchar_t PlaybackTitle[] = L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6"; // 再生ウィンドウ
+const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6";                         // 拡張編集
 
 std::string Utf8(const std::wstring &text)
 {
@@ -109,6 +110,9 @@ HWND Named(const std::string &name)
         if (name == "playback" && IsPlayback(window))
             return window;
         if (name == "dialog" && ClassOf(window) == L"#32770" && IsWindowVisible(window))
+            return window;
+        if (name == "timeline" && ClassOf(window) == L"AviUtl" &&
+            TitleOf(window).rfind(TimelineTitle, 0) == 0)
             return window;
     }
     return nullptr;

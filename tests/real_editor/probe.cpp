@@ -13,8 +13,12 @@
 //   rows TITLE       the rows of the lists in the editor's window titled TITLE, "CELL\tCELL..."
 //   select TITLE\tROW selects the row whose first cell is ROW there, as a click on it does
 //   itemrect ITEM    where the menu bar's item ITEM is on the screen: "LEFT TOP RIGHT BOTTOM"
+//   popup            the items of the shortcut menu open now: "TEXT\tLEFT TOP RIGHT BOTTOM"
+//   drop TITLE\tX Y\tPATH  drops the file PATH on the editor's window titled TITLE, at X, Y of
+//                    its client area, as Explorer does
 //   ping             "ready"
 #include <windows.h>
+#include <shlobj.h>
 
 #include <stdio.h>
 
@@ -242,6 +246,59 @@ std::string MenuBarItemRect(const std::wstring &name)
     return "no such item\n";
 }
 
+BOOL CALLBACK FindMenuWindow(HWND window, LPARAM found)
+{
+    wchar_t class_name[16] = L"";
+    GetClassNameW(window, class_name, 16);
+    if (wcscmp(class_name, L"#32768") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = window;
+    return FALSE;
+}
+
+// The shortcut menu open now, found by its window: the editor may open it without telling
+// its windows (no WM_INITMENUPOPUP).
+std::string PopupItems()
+{
+    HWND window = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindMenuWindow, reinterpret_cast<LPARAM>(&window));
+    const HMENU menu =
+        window ? reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0)) : nullptr;
+    if (menu == nullptr)
+        return "no shortcut menu\n";
+    std::string reply;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        RECT rect{};
+        GetMenuItemRect(nullptr, menu, i, &rect);
+        reply += Utf8(ItemText(menu, i)) + "\t" + std::to_string(rect.left) + " " +
+                 std::to_string(rect.top) + " " + std::to_string(rect.right) + " " +
+                 std::to_string(rect.bottom) + "\n";
+    }
+    return reply;
+}
+
+// A WM_DROPFILES as Explorer posts it: a DROPFILES block in global memory, which the receiver
+// frees with DragFinish.
+std::string Drop(const std::wstring &title, int x, int y, const std::wstring &path)
+{
+    ListSearch search;
+    search.title = title;
+    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
+    if (search.window == nullptr)
+        return "no such window\n";
+    const size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = {x, y};
+    drop->fNC = FALSE;
+    drop->fWide = TRUE;
+    memcpy(drop + 1, path.c_str(), path.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    PostMessageW(search.window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    return "dropped\n";
+}
+
 std::string Answer(const std::string &request)
 {
     const size_t space = request.find(' ');
@@ -263,6 +320,16 @@ std::string Answer(const std::string &request)
     }
     if (verb == "itemrect")
         return MenuBarItemRect(argument);
+    if (verb == "popup")
+        return PopupItems();
+    if (verb == "drop") {
+        const size_t first = argument.find(L'\t'), second = argument.find(L'\t', first + 1);
+        int x = 0, y = 0;
+        if (second == std::wstring::npos ||
+            swscanf(argument.c_str() + first + 1, L"%d %d", &x, &y) != 2)
+            return "drop TITLE<tab>X Y<tab>PATH\n";
+        return Drop(argument.substr(0, first), x, y, argument.substr(second + 1));
+    }
     return "unknown request\n";
 }
 
