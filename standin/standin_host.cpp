@@ -13,6 +13,18 @@ static StandinHost *Current;
 
 static const wchar_t FilterWindowClass[] = L"PokoranStandinFilter";
 
+static HostEvent MessageEvent(HostEventKind kind, HWND window, UINT message, WPARAM wparam,
+                              LPARAM lparam)
+{
+    HostEvent event;
+    event.kind = kind;
+    event.window = window;
+    event.message = message;
+    event.wparam = wparam;
+    event.lparam = lparam;
+    return event;
+}
+
 StandinHost::StandinHost()
 {
     Current = this;
@@ -218,15 +230,9 @@ void StandinHost::TakeQueuedMessages()
     if (playback_window == nullptr)
         return;
     MSG message;
-    while (PeekMessageW(&message, playback_window, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
-        HostEvent event;
-        event.kind = HostEventKind::Queued;
-        event.window = message.hwnd;
-        event.message = message.message;
-        event.wparam = message.wParam;
-        event.lparam = message.lParam;
-        Log(event);
-    }
+    while (PeekMessageW(&message, playback_window, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
+        Log(MessageEvent(HostEventKind::Queued, message.hwnd, message.message, message.wParam,
+                         message.lParam));
 }
 
 // The functions the host watches by their arguments; every other import goes through a
@@ -304,14 +310,9 @@ HWND WINAPI StandinHost::FindWindowHook(LPCSTR class_name, LPCSTR title)
 LRESULT WINAPI StandinHost::SendMessageHook(HWND window, UINT message, WPARAM wparam,
                                             LPARAM lparam)
 {
-    HostEvent event;
-    event.kind = HostEventKind::Sent;
-    event.window = window;
-    event.message = message;
-    event.wparam = wparam;
-    event.lparam = lparam;
     const long outer = Current->sending_;
-    Current->sending_ = Current->Log(event);
+    Current->sending_ =
+        Current->Log(MessageEvent(HostEventKind::Sent, window, message, wparam, lparam));
     const LRESULT result = SendMessageA(window, message, wparam, lparam);
     Current->sending_ = outer;
     return result;
@@ -319,13 +320,7 @@ LRESULT WINAPI StandinHost::SendMessageHook(HWND window, UINT message, WPARAM wp
 
 BOOL WINAPI StandinHost::PostMessageHook(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    HostEvent event;
-    event.kind = HostEventKind::Posted;
-    event.window = window;
-    event.message = message;
-    event.wparam = wparam;
-    event.lparam = lparam;
-    Current->Log(event);
+    Current->Log(MessageEvent(HostEventKind::Posted, window, message, wparam, lparam));
     return PostMessageA(window, message, wparam, lparam);
 }
 
@@ -349,13 +344,7 @@ LRESULT CALLBACK StandinHost::PlaybackWindowProc(HWND window, UINT message, WPAR
                 sent.lparam == lparam)
                 sent.delivered = true;
         } else {
-            HostEvent event;
-            event.kind = HostEventKind::Arrived;
-            event.window = window;
-            event.message = message;
-            event.wparam = wparam;
-            event.lparam = lparam;
-            Current->Log(event);
+            Current->Log(MessageEvent(HostEventKind::Arrived, window, message, wparam, lparam));
         }
         if (message == WM_COMMAND)
             return 0;

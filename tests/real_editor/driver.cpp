@@ -31,18 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "utf8.h"
+
 namespace {
 
 const wchar_t PlaybackTitle[] = L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6"; // 再生ウィンドウ
 const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6";                         // 拡張編集
-
-std::string Utf8(const std::wstring &text)
-{
-    std::string utf8(text.size() * 3 + 1, '\0');
-    utf8.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                    utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr));
-    return utf8;
-}
 
 std::wstring ClassOf(HWND window)
 {

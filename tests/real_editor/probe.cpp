@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8.h"
+
 namespace {
 
 HMODULE Self;
@@ -37,22 +39,6 @@ std::wstring Folder()
     wchar_t folder[MAX_PATH] = L"";
     GetEnvironmentVariableW(L"POKORAN_PROBE_DIR", folder, MAX_PATH);
     return folder;
-}
-
-std::string Utf8(const std::wstring &text)
-{
-    std::string utf8(text.size() * 3 + 1, '\0');
-    utf8.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                    utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr));
-    return utf8;
-}
-
-std::wstring Wide(const std::string &utf8)
-{
-    std::wstring wide(utf8.size() + 1, L'\0');
-    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()),
-                                    wide.data(), static_cast<int>(wide.size())));
-    return wide;
 }
 
 void Append(const wchar_t *name, const std::string &line)
@@ -170,19 +156,31 @@ BOOL CALLBACK FindLists(HWND child, LPARAM data)
     return TRUE;
 }
 
+// The editor's window titled `title` and its list boxes; `error` says what is missing.
+ListSearch FindWindowAndLists(const std::wstring &title, std::string &error)
+{
+    ListSearch search;
+    search.title = title;
+    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
+    if (search.window == nullptr) {
+        error = "no such window\n";
+        return search;
+    }
+    EnumChildWindows(search.window, FindLists, reinterpret_cast<LPARAM>(&search));
+    if (search.lists.empty())
+        error = "no list\n";
+    return search;
+}
+
 // The rows of the list boxes in the window titled `title`: the first list box, and beside it,
 // as further columns, every later one with as many rows (a list of commands beside their keys).
 // The first list's selected row is marked "* ".
 std::string ListRows(const std::wstring &title)
 {
-    ListSearch search;
-    search.title = title;
-    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
-    if (search.window == nullptr)
-        return "no such window\n";
-    EnumChildWindows(search.window, FindLists, reinterpret_cast<LPARAM>(&search));
-    if (search.lists.empty())
-        return "no list\n";
+    std::string error;
+    const ListSearch search = FindWindowAndLists(title, error);
+    if (!error.empty())
+        return error;
 
     const auto rows = [](HWND list) {
         return static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -210,14 +208,10 @@ std::string ListRows(const std::wstring &title)
 // click on the row would.
 std::string SelectRow(const std::wstring &title, const std::wstring &row)
 {
-    ListSearch search;
-    search.title = title;
-    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
-    if (search.window == nullptr)
-        return "no such window\n";
-    EnumChildWindows(search.window, FindLists, reinterpret_cast<LPARAM>(&search));
-    if (search.lists.empty())
-        return "no list\n";
+    std::string error;
+    const ListSearch search = FindWindowAndLists(title, error);
+    if (!error.empty())
+        return error;
     const HWND list = search.lists[0];
     const LRESULT index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(row.c_str()));
@@ -281,11 +275,10 @@ std::string PopupItems()
 // frees with DragFinish.
 std::string Drop(const std::wstring &title, int x, int y, const std::wstring &path)
 {
-    ListSearch search;
-    search.title = title;
-    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
+    std::string error;
+    const ListSearch search = FindWindowAndLists(title, error);
     if (search.window == nullptr)
-        return "no such window\n";
+        return error;
     const size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
     const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
