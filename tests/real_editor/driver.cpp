@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "utf8.h"
+#include "probe_protocol.h"
 
 namespace {
 
@@ -112,13 +112,6 @@ HWND Named(const std::string &name)
     return nullptr;
 }
 
-std::wstring ProbeFolder()
-{
-    wchar_t folder[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"POKORAN_PROBE_DIR", folder, MAX_PATH);
-    return folder;
-}
-
 // Writes the request, has the probe answer it on the editor's thread, and returns the reply.
 bool AskProbe(const std::string &request, std::string &reply)
 {
@@ -134,7 +127,7 @@ bool AskProbe(const std::string &request, std::string &reply)
     fwrite(request.data(), 1, request.size(), file);
     fclose(file);
     DWORD_PTR ignored;
-    if (!SendMessageTimeoutW(main, RegisterWindowMessageW(L"PokoranEditorProbe"), 0, 0,
+    if (!SendMessageTimeoutW(main, RegisterWindowMessageW(ProbeMessageName), 0, 0,
                              SMTO_NORMAL, 10000, &ignored))
         return false;
     file = _wfopen(reply_path.c_str(), L"rb");

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "utf8.h"
+#include "probe_protocol.h"
 
 namespace {
 
@@ -34,16 +34,9 @@ HMODULE Self;
 UINT ProbeMessage;
 HWND MainWindow;
 
-std::wstring Folder()
-{
-    wchar_t folder[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"POKORAN_PROBE_DIR", folder, MAX_PATH);
-    return folder;
-}
-
 void Append(const wchar_t *name, const std::string &line)
 {
-    FILE *file = _wfopen((Folder() + L"\\" + name).c_str(), L"ab");
+    FILE *file = _wfopen((ProbeFolder() + L"\\" + name).c_str(), L"ab");
     if (file == nullptr)
         return;
     fprintf(file, "%s\n", line.c_str());
@@ -328,7 +321,7 @@ std::string Answer(const std::string &request)
 
 void AnswerRequest()
 {
-    const std::wstring folder = Folder();
+    const std::wstring folder = ProbeFolder();
     std::string request;
     if (FILE *file = _wfopen((folder + L"\\request.txt").c_str(), L"rb")) {
         char buffer[1024];
@@ -394,7 +387,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeEntryHook(int code, WPARA
         HMODULE pinned;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                            reinterpret_cast<LPCWSTR>(&ProbeEntryHook), &pinned);
-        ProbeMessage = RegisterWindowMessageW(L"PokoranEditorProbe");
+        ProbeMessage = RegisterWindowMessageW(ProbeMessageName);
         SetWindowsHookExW(WH_CALLWNDPROC, SentHook, Self, GetCurrentThreadId());
         SetWindowsHookExW(WH_GETMESSAGE, PostedHook, Self, GetCurrentThreadId());
     }

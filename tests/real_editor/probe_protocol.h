@@ -1,4 +1,6 @@
-// Text between the probe, the driver and the test scripts: UTF-8 outside, UTF-16 in Windows.
+// What the probe inside the editor and the driver outside it share: the folder they exchange
+// files in (POKORAN_PROBE_DIR, in both environments), the message that has the probe answer
+// a request, and text as the files and the test scripts hold it, UTF-8.
 #pragma once
 
 #include <windows.h>
@@ -19,4 +21,14 @@ inline std::wstring Wide(const std::string &utf8)
     wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()),
                                     wide.data(), static_cast<int>(wide.size())));
     return wide;
+}
+
+// Sent to the editor's main window: the probe answers request.txt with reply.txt.
+const wchar_t ProbeMessageName[] = L"PokoranEditorProbe";
+
+inline std::wstring ProbeFolder()
+{
+    wchar_t folder[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"POKORAN_PROBE_DIR", folder, MAX_PATH);
+    return folder;
 }
