@@ -16,7 +16,8 @@ const size_t TABLE_WIDTH = 4;
 const size_t TABLE_HEIGHT = 8;
 const size_t TABLE_NAME = 12;              // code page 932 text
 const size_t TABLE_ON_INIT = 52;           // int __cdecl (record)
-const size_t TABLE_ON_WINDOW_MESSAGE = 64; // int __cdecl (window, message, wparam, lparam, edit, record)
+const size_t TABLE_ON_WINDOW_MESSAGE = 64; // int __cdecl (window, message, wparam, lparam,
+                                           //              edit, record)
 const size_t TABLE_INFO_TEXT = 84;         // code page 932 text
 
 // The record the editor lends the filter. The editor's record is larger than the two fields

@@ -15,15 +15,15 @@
 #include "import_hook.h"
 
 enum class HostEventKind {
-    Lookup,      // FindWindowA: class, title and what it found
-    Register,    // host function 68, RegisterMenuItem
-    Sent,        // SendMessageA: receiver and message; `delivered` once the playback window got it
-    Posted,      // PostMessageA
-    Show,        // ShowWindow
-    OtherImport, // any other function the module imports: its name in `text`
-    HostFunction,// a host function other than 68: its slot in `id`
-    Arrived,     // a message reached the playback window during a call, but not by SendMessageA
-    Queued,      // a message waited in the playback window's queue after a call
+    Lookup,       // FindWindowA: class, title and what it found
+    Register,     // host function 68, RegisterMenuItem
+    Sent,         // SendMessageA: receiver and message; `delivered` once the playback window got it
+    Posted,       // PostMessageA
+    Show,         // ShowWindow
+    OtherImport,  // any other function the module imports: its name in `text`
+    HostFunction, // a host function other than 68: its slot in `id`
+    Arrived,      // a message reached the playback window during a call, but not by SendMessageA
+    Queued,       // a message waited in the playback window's queue after a call
 };
 
 struct HostEvent {

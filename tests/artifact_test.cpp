@@ -70,7 +70,8 @@ TEST_F(Artifact, NoTimestamp)
 {
     const IMAGE_NT_HEADERS32 *nt = NtHeaders(host.module);
     EXPECT_EQ(nt->FileHeader.TimeDateStamp, 0u);
-    const IMAGE_DATA_DIRECTORY &exports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY &exports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     ASSERT_NE(exports.VirtualAddress, 0u);
     EXPECT_EQ(reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(
                   reinterpret_cast<const BYTE *>(host.module) + exports.VirtualAddress)
@@ -89,7 +90,8 @@ TEST_F(Artifact, NoTimestamp)
         const auto *entry = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY *>(directory + 1);
         if (!entry->DataIsDirectory)
             break;
-        directory = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY *>(root + entry->OffsetToDirectory);
+        directory =
+            reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY *>(root + entry->OffsetToDirectory);
     }
 }
 

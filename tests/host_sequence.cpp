@@ -112,7 +112,9 @@ bool SameInteraction(const HostEvent &event, const HostEvent &expected)
         event.message = row.message;
         event.wparam = row.wparam;
         event.lparam = row.lparam;
-        event.text = row.kind == HostEventKind::Lookup ? PLAYBACK_CLASS_932 : row.text ? row.text : "";
+        event.text = row.kind == HostEventKind::Lookup ? PLAYBACK_CLASS_932
+                     : row.text                         ? row.text
+                                                        : "";
         event.title = row.kind == HostEventKind::Lookup ? PLAYBACK_TITLE_932 : "";
         event.id = row.id;
         event.key = row.key;

@@ -38,7 +38,8 @@ struct Model {
         FindPlaybackWindow(world, out);
         if (world.can_register) {
             out.push_back(Registration(PLAY_PAUSE_TEXT, world.record_window, 10000, 0));
-            out.push_back(Registration(STOP_TEXT, world.record_window, 10001, editor::MODIFIER_SHIFT));
+            out.push_back(
+                Registration(STOP_TEXT, world.record_window, 10001, editor::MODIFIER_SHIFT));
         }
         return 1;
     }

@@ -235,7 +235,8 @@ int wmain(int argc, wchar_t **argv)
             return 1;
         for (HWND other : menus ? TopLevelWindows() : std::vector<HWND>()) {
             RECT menu;
-            if (ClassOf(other) == L"#32768" && IsWindowVisible(other) && GetWindowRect(other, &menu))
+            if (ClassOf(other) == L"#32768" && IsWindowVisible(other) &&
+                GetWindowRect(other, &menu))
                 UnionRect(&rect, &rect, &menu);
         }
         printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
@@ -298,7 +299,8 @@ int wmain(int argc, wchar_t **argv)
         const std::wstring title = TitleOf(window);
         unsigned frame = 0, frames = 0;
         const size_t open = title.find(L'[');
-        if (open == std::wstring::npos || swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) != 2)
+        if (open == std::wstring::npos ||
+            swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) != 2)
             printf("none\n");
         else
             printf("%u %u\n", frame, frames);

@@ -289,7 +289,8 @@ std::string Answer(const std::string &request)
 {
     const size_t space = request.find(' ');
     const std::string verb = request.substr(0, space);
-    const std::wstring argument = space == std::string::npos ? L"" : Wide(request.substr(space + 1));
+    const std::wstring argument =
+        space == std::string::npos ? L"" : Wide(request.substr(space + 1));
     if (verb == "ping")
         return "ready\n";
     if (verb == "menu")
