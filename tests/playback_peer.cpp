@@ -7,6 +7,8 @@
 
 #include <stdio.h>
 
+#include "editor.h"
+
 static FILE *Log;
 
 static LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT message, WPARAM wparam,
@@ -39,10 +41,9 @@ int wmain(int argc, wchar_t **argv)
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = PlaybackWindowProc;
     window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"AviUtl";
+    window_class.lpszClassName = editor::PLAYBACK_CLASS;
     RegisterClassW(&window_class);
-    HWND window = CreateWindowExW(WS_EX_NOACTIVATE, L"AviUtl",
-                                  L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6", // 再生ウィンドウ
+    HWND window = CreateWindowExW(WS_EX_NOACTIVATE, editor::PLAYBACK_CLASS, editor::PLAYBACK_TITLE,
                                   WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
                                   window_class.hInstance, nullptr);
     if (window == nullptr)

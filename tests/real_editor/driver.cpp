@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "editor.h"
 #include "probe_protocol.h"
 
 namespace {
 
-const wchar_t PlaybackTitle[] = L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6"; // 再生ウィンドウ
 const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6";                         // 拡張編集
 
 std::wstring ClassOf(HWND window)
@@ -67,7 +67,8 @@ std::vector<HWND> TopLevelWindows()
 
 bool IsPlayback(HWND window)
 {
-    return ClassOf(window) == L"AviUtl" && TitleOf(window).rfind(PlaybackTitle, 0) == 0;
+    return ClassOf(window) == editor::PLAYBACK_CLASS &&
+           TitleOf(window).rfind(editor::PLAYBACK_TITLE, 0) == 0;
 }
 
 // The editor's main window: of class "AviUtl", with a menu bar, owned by no other window

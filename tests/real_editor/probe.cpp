@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "editor.h"
 #include "probe_protocol.h"
 
 namespace {
@@ -54,8 +55,8 @@ bool IsPlaybackWindow(HWND window)
 {
     wchar_t class_name[64] = L"";
     GetClassNameW(window, class_name, 64);
-    return GetParent(window) == nullptr && wcscmp(class_name, L"AviUtl") == 0 &&
-           WindowTitle(window).rfind(L"\u518d\u751f\u30a6\u30a3\u30f3\u30c9\u30a6", 0) == 0;
+    return GetParent(window) == nullptr && wcscmp(class_name, editor::PLAYBACK_CLASS) == 0 &&
+           WindowTitle(window).rfind(editor::PLAYBACK_TITLE, 0) == 0;
 }
 
 // A menu item's text as the user reads it: no "&", nothing after a tab.
