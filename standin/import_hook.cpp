@@ -1,7 +1,8 @@
 #include "import_hook.h"
 
-#include <stdio.h>
 #include <string.h>
+
+#include "pe_image.h"
 
 namespace {
 
@@ -14,36 +15,9 @@ struct ImportSlot {
 std::vector<ImportSlot> ImportSlots(HMODULE module)
 {
     std::vector<ImportSlot> slots;
-    BYTE *const base = reinterpret_cast<BYTE *>(module);
-    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &directory =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (directory.VirtualAddress == 0)
-        return slots;
-
-    for (auto *import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(
-             base + directory.VirtualAddress);
-         import->Name != 0; ++import) {
-        const char *dll = reinterpret_cast<const char *>(base + import->Name);
-        const DWORD names_rva = import->OriginalFirstThunk ? import->OriginalFirstThunk
-                                                           : import->FirstThunk;
-        auto *names = reinterpret_cast<const IMAGE_THUNK_DATA32 *>(base + names_rva);
-        auto *addresses = reinterpret_cast<IMAGE_THUNK_DATA32 *>(base + import->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
-            std::string function;
-            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) {
-                char ordinal[16];
-                snprintf(ordinal, sizeof ordinal, "#%lu", IMAGE_ORDINAL32(names->u1.Ordinal));
-                function = ordinal;
-            } else {
-                function = reinterpret_cast<const char *>(
-                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData)
-                        ->Name);
-            }
-            slots.push_back({addresses, dll, function});
-        }
-    }
+    for (const ImportedDll &dll : Imports(module))
+        for (size_t i = 0; i < dll.functions.size(); ++i)
+            slots.push_back({dll.addresses[i], dll.name, dll.functions[i]});
     return slots;
 }
 

@@ -47,11 +47,14 @@ std::vector<ImportedDll> Imports(HMODULE module)
     for (auto *import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(
              Base(module) + directory.VirtualAddress);
          import->Name != 0; ++import) {
-        ImportedDll dll{reinterpret_cast<const char *>(Base(module) + import->Name), {}};
+        ImportedDll dll{reinterpret_cast<const char *>(Base(module) + import->Name), {}, {}};
         const DWORD names_rva =
             import->OriginalFirstThunk ? import->OriginalFirstThunk : import->FirstThunk;
+        auto *address = reinterpret_cast<IMAGE_THUNK_DATA32 *>(
+            const_cast<BYTE *>(Base(module)) + import->FirstThunk);
         for (auto *thunk = reinterpret_cast<const IMAGE_THUNK_DATA32 *>(Base(module) + names_rva);
-             thunk->u1.AddressOfData != 0; ++thunk) {
+             thunk->u1.AddressOfData != 0; ++thunk, ++address) {
+            dll.addresses.push_back(address);
             if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) {
                 char ordinal[16];
                 snprintf(ordinal, sizeof ordinal, "#%lu", IMAGE_ORDINAL32(thunk->u1.Ordinal));

@@ -13,7 +13,8 @@ struct Export {
 
 struct ImportedDll {
     std::string name;
-    std::vector<std::string> functions; // by name; "#N" for an import by ordinal
+    std::vector<std::string> functions;         // by name; "#N" for an import by ordinal
+    std::vector<IMAGE_THUNK_DATA32 *> addresses; // each one's import address table entry
 };
 
 const IMAGE_NT_HEADERS32 *NtHeaders(HMODULE module);
