@@ -37,3 +37,11 @@ std::wstring WindowsPath(const char *path)
             c = L'\\';
     return wide;
 }
+
+std::wstring BesideThisProgram(const wchar_t *name)
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring beside = path;
+    return beside.replace(beside.find_last_of(L'\\') + 1, std::wstring::npos, name);
+}

@@ -8,3 +8,5 @@ std::string Utf8FromWide(const std::wstring &text);
 
 // A path as given on the command line, Unix-style under Wine included, as Windows takes it.
 std::wstring WindowsPath(const char *path);
+// The file `name` in the folder of the running program.
+std::wstring BesideThisProgram(const wchar_t *name);

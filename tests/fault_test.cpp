@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "text.h"
+
 
 namespace {
 
@@ -96,10 +98,8 @@ class Peer {
 public:
     bool Start()
     {
+        const std::wstring program = BesideThisProgram(L"playback-peer.exe");
         wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring program = path;
-        program.replace(program.find_last_of(L'\\') + 1, std::wstring::npos, L"playback-peer.exe");
         wchar_t directory[MAX_PATH];
         GetTempPathW(MAX_PATH, directory);
         GetTempFileNameW(directory, L"pkp", 0, path);

@@ -7,6 +7,7 @@
 
 #include "checked_call.h"
 #include "standin_host.h"
+#include "text.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ TEST(CheckedCall, TellsCdeclFromCalleePopped)
     EXPECT_EQ(check.registers_lost, 2u);
 }
 
-// faulty-module.auf, built beside this program: each wparam makes its window procedure commit
-// one fault.
-std::wstring FaultyModule()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring module = path;
-    return module.replace(module.find_last_of(L'\\') + 1, std::wstring::npos, L"faulty-module.auf");
-}
 
 struct StrayCase {
     const char *name;
@@ -78,7 +70,8 @@ TEST_P(Watch, Fault)
     const StrayCase &row = GetParam();
     StandinHost host;
     host.CreatePlaybackWindow();
-    ASSERT_TRUE(host.Load(FaultyModule()));
+    // Built beside this program: each wparam makes its window procedure commit one fault.
+    ASSERT_TRUE(host.Load(BesideThisProgram(L"faulty-module.auf")));
     host.Message(host.filter_window, editor::MSG_MENU_COMMAND, row.fault,
                  reinterpret_cast<LPARAM>(host.playback_window));
 
