@@ -2,7 +2,6 @@
 // must reach the host's windows out. Each row starts from a freshly loaded module.
 #include "host_sequence.h"
 
-
 namespace {
 
 struct DispatchCase {
@@ -65,7 +64,7 @@ TEST_P(Dispatch, Row)
         host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 0, 0);
         ASSERT_TRUE(Interactions({Lookup(PlaybackWindow)}));
     }
-    host.SetRecordWindow(WindowOf(row.record_window));
+    SetRecordWindow(row.record_window);
 
     EXPECT_EQ(host.Message(WindowOf(row.passed_with), row.message, row.wparam, row.lparam), 0);
     EXPECT_TRUE(Interactions(row.expected));

@@ -9,7 +9,6 @@
 
 #include "text.h"
 
-
 namespace {
 
 using Faults = ModuleTest;

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-
 ExpectedEvent Lookup(Role found)
 {
     return {HostEventKind::Lookup, found, 0, 0, 0, nullptr, 0, 0, 0};

@@ -10,7 +10,6 @@
 #include <deque>
 #include <sstream>
 
-
 namespace {
 
 // What the module does, as a state machine: one kept handle, and the interactions each call

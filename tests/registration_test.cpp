@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-
 namespace {
 
 struct InitCase {
@@ -41,7 +40,7 @@ TEST_P(Init, Row)
     const InitCase &row = GetParam();
     if (row.playback_exists)
         host.CreatePlaybackWindow();
-    host.SetRecordWindow(WindowOf(row.record_window));
+    SetRecordWindow(row.record_window);
 
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(row.expected));

@@ -41,7 +41,6 @@ TEST(CheckedCall, TellsCdeclFromCalleePopped)
     EXPECT_EQ(check.registers_lost, 2u);
 }
 
-
 struct StrayCase {
     const char *name;
     WPARAM fault;
