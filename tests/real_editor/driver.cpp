@@ -142,6 +142,17 @@ bool AskProbe(const std::string &request, std::string &reply)
     return true;
 }
 
+// One line of standard input, its bytes as they are (UTF-8), without its line end.
+bool InputLine(std::string &line)
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    char buffer[1024] = "";
+    if (fgets(buffer, sizeof buffer, stdin) == nullptr)
+        return false;
+    line = WithoutLineEnd(buffer);
+    return true;
+}
+
 int Inject()
 {
     const HWND main = MainWindow();
@@ -199,11 +210,9 @@ int wmain(int argc, wchar_t **argv)
     if (args[0] == "inject")
         return Inject();
     if (args[0] == "probe" && args.size() == 1) {
-        _setmode(_fileno(stdin), _O_BINARY);
-        char line[1024] = "";
-        if (fgets(line, sizeof line, stdin) == nullptr)
+        std::string request;
+        if (!InputLine(request))
             return 2;
-        const std::string request = line;
         std::string reply;
         if (!AskProbe(request, reply))
             return 1;
@@ -268,13 +277,9 @@ int wmain(int argc, wchar_t **argv)
     }
     if (args[0] == "press" && args.size() == 2) {
         const HWND window = Named(args[1]);
-        _setmode(_fileno(stdin), _O_BINARY);
-        char line[512] = "";
-        if (window == nullptr || fgets(line, sizeof line, stdin) == nullptr)
+        std::string text;
+        if (window == nullptr || !InputLine(text))
             return 1;
-        std::string text = line;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
         std::vector<HWND> children;
         EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
         for (HWND child : children) {

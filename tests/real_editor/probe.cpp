@@ -329,9 +329,7 @@ void AnswerRequest()
         char buffer[1024];
         const size_t length = fread(buffer, 1, sizeof buffer, file);
         fclose(file);
-        request.assign(buffer, length);
-        while (!request.empty() && (request.back() == '\n' || request.back() == '\r'))
-            request.pop_back();
+        request = WithoutLineEnd(std::string(buffer, length));
     }
     const std::string reply = Answer(request);
     if (FILE *file = _wfopen((folder + L"\\reply.txt").c_str(), L"wb")) {

@@ -23,6 +23,14 @@ inline std::wstring Wide(const std::string &utf8)
     return wide;
 }
 
+// The text without the line end it was read with.
+inline std::string WithoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 // Sent to the editor's main window: the probe answers request.txt with reply.txt.
 const wchar_t ProbeMessageName[] = L"PokoranEditorProbe";
 
