@@ -2,7 +2,12 @@
 // Run under Wine beside the editor, with POKORAN_PROBE_DIR set as in the editor's environment.
 //   editor-driver windows          the editor's top-level windows:
 //                                  CLASS\tshown|hidden\tmenu|-\tTITLE
-//   editor-driver inject           loads editor-probe.dll into the editor's UI thread
+//   editor-driver inject           loads editor-probe.dll into the editor's UI thread, within
+//                                  20 seconds
+//   editor-driver idle             waits, up to 30 seconds, until the editor has started and
+//                                  waits for input (a dialog it shows while it starts is up then)
+//   editor-driver focus            which window has the focus: main, playback, dialog, timeline,
+//                                  or "other"
 //   editor-driver probe            asks the probe the request on standard input, one UTF-8 line
 //                                  (see probe.cpp), and prints its reply
 //   editor-driver title WINDOW     the window's title
@@ -114,7 +119,7 @@ HWND Named(const std::string &name)
 }
 
 // Writes the request, has the probe answer it on the editor's thread, and returns the reply.
-bool AskProbe(const std::string &request, std::string &reply)
+bool AskProbe(const std::string &request, std::string &reply, UINT timeout_ms = 10000)
 {
     const HWND main = MainWindow();
     if (main == nullptr)
@@ -129,7 +134,7 @@ bool AskProbe(const std::string &request, std::string &reply)
     fclose(file);
     DWORD_PTR ignored;
     if (!SendMessageTimeoutW(main, RegisterWindowMessageW(ProbeMessageName), 0, 0,
-                             SMTO_NORMAL, 10000, &ignored))
+                             SMTO_NORMAL, timeout_ms, &ignored))
         return false;
     file = _wfopen(reply_path.c_str(), L"rb");
     if (file == nullptr)
@@ -171,15 +176,45 @@ int Inject()
         SetWindowsHookExW(WH_GETMESSAGE, entry, module, GetWindowThreadProcessId(main, nullptr));
     if (hook == nullptr)
         return 1;
+    // The editor's thread runs the hook with the next message it takes; until the probe has
+    // settled in, nobody answers the ping.
+    const DWORD deadline = GetTickCount() + 20000;
     std::string reply;
-    for (int tries = 0; tries < 200 && reply != "ready\n"; ++tries) {
-        PostMessageW(main, WM_NULL, 0, 0); // the editor's thread takes it: the hook runs there
+    while (reply != "ready\n" && static_cast<LONG>(deadline - GetTickCount()) > 0) {
+        PostMessageW(main, WM_NULL, 0, 0);
         Sleep(50);
-        if (!AskProbe("ping", reply))
+        if (!AskProbe("ping", reply, 2000))
             reply.clear();
     }
     UnhookWindowsHookEx(hook);
+    if (reply != "ready\n")
+        fprintf(stderr, "the probe did not answer within 20 seconds\n");
     return reply == "ready\n" ? 0 : 1;
+}
+
+int WaitIdle()
+{
+    const DWORD id = EditorProcess();
+    const HANDLE process = id ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id)
+                              : nullptr;
+    if (process == nullptr)
+        return 1;
+    const DWORD waited = WaitForInputIdle(process, 30000);
+    CloseHandle(process);
+    return waited == 0 ? 0 : 1;
+}
+
+int PrintFocus()
+{
+    const HWND focus = GetForegroundWindow();
+    const char *names[] = {"main", "playback", "dialog", "timeline"};
+    for (const char *name : names)
+        if (focus != nullptr && focus == Named(name)) {
+            printf("%s\n", name);
+            return 0;
+        }
+    printf("other\n");
+    return 0;
 }
 
 } // namespace
@@ -209,6 +244,10 @@ int wmain(int argc, wchar_t **argv)
     }
     if (args[0] == "inject")
         return Inject();
+    if (args[0] == "idle")
+        return WaitIdle();
+    if (args[0] == "focus")
+        return PrintFocus();
     if (args[0] == "probe" && args.size() == 1) {
         std::string request;
         if (!InputLine(request))

@@ -1,6 +1,8 @@
-// make-avi OUT.avi: writes a small uncompressed AVI for the editor to open and play: 100
-// frames of 160 x 120 at 10 frames a second, 24-bit RGB, each frame a bar at its own place
-// over a shade of its own, so that frames tell apart in a screenshot.
+// make-avi OUT.avi: writes a small uncompressed AVI for the editor to open and play: 3000
+// frames of 96 x 72 at 10 frames a second, 24-bit RGB, each frame a bar at its own place over a
+// shade of its own, so that frames tell apart in a screenshot. Five minutes: longer than any
+// test may take (its session's limit), so no test can see the video run out and go back to
+// frame 1, which would pass for a stop. 62 MB, made once per build.
 #include <stdint.h>
 #include <stdio.h>
 
@@ -8,8 +10,8 @@
 
 namespace {
 
-const uint32_t Width = 160, Height = 120, Frames = 100, Rate = 10;
-const uint32_t FrameBytes = Width * 3 * Height; // rows of 480 bytes: already 4-byte aligned
+const uint32_t Width = 96, Height = 72, Frames = 3000, Rate = 10;
+const uint32_t FrameBytes = Width * 3 * Height; // rows of 288 bytes: already 4-byte aligned
 
 std::vector<uint8_t> Out;
 

@@ -12,11 +12,16 @@
 //   invoke PATH      posts the main window the command of the menu item at PATH
 //   rows TITLE       the rows of the lists in the editor's window titled TITLE, "CELL\tCELL..."
 //   select TITLE\tROW selects the row whose first cell is ROW there, as a click on it does
+//   choice TITLE\tTEXT  where the row TEXT of the list to choose from (the list box that is no
+//                    column beside the first) in the window titled TITLE is on the screen,
+//                    scrolled into view: "LEFT TOP RIGHT BOTTOM"
 //   itemrect ITEM    where the menu bar's item ITEM is on the screen: "LEFT TOP RIGHT BOTTOM"
 //   popup            the items of the shortcut menu open now: "TEXT\tLEFT TOP RIGHT BOTTOM"
 //   drop TITLE\tX Y\tPATH  drops the file PATH on the editor's window titled TITLE, at X, Y of
 //                    its client area, as Explorer does
 //   ping             "ready"
+//   status           "watching" when both hooks are in place and every line so far reached
+//                    events.txt, which can be written to; otherwise "not watching: WHY"
 #include <windows.h>
 #include <shlobj.h>
 
@@ -34,20 +39,26 @@ namespace {
 HMODULE Self;
 UINT ProbeMessage;
 HWND MainWindow;
+HHOOK SentHookHandle, PostedHookHandle;
+int LostLines; // lines that could not be written to events.txt
 
-void Append(const wchar_t *name, const std::string &line)
+const wchar_t EventsFile[] = L"events.txt";
+
+bool Append(const wchar_t *name, const std::string &line)
 {
     FILE *file = _wfopen((ProbeFolder() + L"\\" + name).c_str(), L"ab");
     if (file == nullptr)
-        return;
-    fprintf(file, "%s\n", line.c_str());
-    fclose(file);
+        return false;
+    const bool written = fprintf(file, "%s\n", line.c_str()) > 0;
+    return fclose(file) == 0 && written;
 }
 
+// The window's title as the system keeps it. No message reaches the window: the hooks ask
+// this of windows in the middle of the editor's own messages, and must not add any.
 std::wstring WindowTitle(HWND window)
 {
     wchar_t title[512] = L"";
-    GetWindowTextW(window, title, 512);
+    InternalGetWindowText(window, title, 512);
     return title;
 }
 
@@ -222,6 +233,37 @@ std::string SelectRow(const std::wstring &title, const std::wstring &row)
     return "selected " + std::to_string(index) + "\n";
 }
 
+std::string ScreenRect(HWND window, RECT rect)
+{
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&rect), 2);
+    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+           std::to_string(rect.right) + " " + std::to_string(rect.bottom) + "\n";
+}
+
+// The row `text` of the window's list to choose from, as a user sees it: scrolled into view.
+std::string ChoiceRect(const std::wstring &title, const std::wstring &text)
+{
+    std::string error;
+    const ListSearch search = FindWindowAndLists(title, error);
+    if (!error.empty())
+        return error;
+    const LRESULT rows = SendMessageW(search.lists[0], LB_GETCOUNT, 0, 0);
+    for (HWND list : search.lists) {
+        if (SendMessageW(list, LB_GETCOUNT, 0, 0) == rows)
+            continue;
+        const LRESULT index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(text.c_str()));
+        if (index == LB_ERR)
+            continue;
+        SendMessageW(list, LB_SETTOPINDEX, index, 0);
+        RECT rect;
+        if (SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
+            return "no such row\n";
+        return ScreenRect(list, rect);
+    }
+    return "no such row\n";
+}
+
 std::string MenuBarItemRect(const std::wstring &name)
 {
     const HMENU bar = GetMenu(MainWindow);
@@ -286,6 +328,21 @@ std::string Drop(const std::wstring &title, int x, int y, const std::wstring &pa
     return "dropped\n";
 }
 
+std::string Status()
+{
+    std::string why;
+    if (SentHookHandle == nullptr)
+        why += " no hook for sent messages;";
+    if (PostedHookHandle == nullptr)
+        why += " no hook for posted messages;";
+    if (LostLines > 0)
+        why += " " + std::to_string(LostLines) + " lines lost;";
+    FILE *file = _wfopen((ProbeFolder() + L"\\" + EventsFile).c_str(), L"ab");
+    if (file == nullptr || fclose(file) != 0)
+        why += " events.txt cannot be written;";
+    return why.empty() ? "watching\n" : "not watching:" + why + "\n";
+}
+
 std::string Answer(const std::string &request)
 {
     const size_t space = request.find(' ');
@@ -294,6 +351,8 @@ std::string Answer(const std::string &request)
         space == std::string::npos ? L"" : Wide(request.substr(space + 1));
     if (verb == "ping")
         return "ready\n";
+    if (verb == "status")
+        return Status();
     if (verb == "menu")
         return ListMenu(argument);
     if (verb == "invoke")
@@ -305,6 +364,12 @@ std::string Answer(const std::string &request)
         if (tab == std::wstring::npos)
             return "select TITLE<tab>ROW\n";
         return SelectRow(argument.substr(0, tab), argument.substr(tab + 1));
+    }
+    if (verb == "choice") {
+        const size_t tab = argument.find(L'\t');
+        if (tab == std::wstring::npos)
+            return "choice TITLE<tab>TEXT\n";
+        return ChoiceRect(argument.substr(0, tab), argument.substr(tab + 1));
     }
     if (verb == "itemrect")
         return MenuBarItemRect(argument);
@@ -346,7 +411,8 @@ void NoteCommand(const char *how, HWND window, WPARAM wparam, LPARAM lparam, con
                        std::to_string(lparam);
     if (from != nullptr)
         line += std::string(" ") + from;
-    Append(L"events.txt", line);
+    if (!Append(EventsFile, line))
+        ++LostLines;
 }
 
 LRESULT CALLBACK SentHook(int code, WPARAM wparam, LPARAM lparam)
@@ -388,8 +454,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeEntryHook(int code, WPARA
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                            reinterpret_cast<LPCWSTR>(&ProbeEntryHook), &pinned);
         ProbeMessage = RegisterWindowMessageW(ProbeMessageName);
-        SetWindowsHookExW(WH_CALLWNDPROC, SentHook, Self, GetCurrentThreadId());
-        SetWindowsHookExW(WH_GETMESSAGE, PostedHook, Self, GetCurrentThreadId());
+        SentHookHandle = SetWindowsHookExW(WH_CALLWNDPROC, SentHook, Self, GetCurrentThreadId());
+        PostedHookHandle = SetWindowsHookExW(WH_GETMESSAGE, PostedHook, Self, GetCurrentThreadId());
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
