@@ -115,6 +115,8 @@ public:
             Sleep(10);
             window = FindWindowW(editor::PLAYBACK_CLASS, editor::PLAYBACK_TITLE);
         }
+        if (window == nullptr)
+            End();
         return window != nullptr;
     }
 
@@ -125,9 +127,9 @@ public:
         if (process_.hProcess == nullptr)
             return lines;
         PostMessageW(window, WM_CLOSE, 0, 0);
-        WaitForSingleObject(process_.hProcess, 10000);
-        CloseHandle(process_.hProcess);
-        process_.hProcess = nullptr;
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "the playback peer did not exit within 10 s of WM_CLOSE; ended";
+        End();
         std::ifstream log(log_.c_str());
         for (std::string line; std::getline(log, line);)
             lines.push_back(line);
@@ -140,6 +142,17 @@ public:
     HWND window = nullptr;
 
 private:
+    // Ends the peer, if it still runs, and waits until it has.
+    void End()
+    {
+        if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 10000);
+        }
+        CloseHandle(process_.hProcess);
+        process_.hProcess = nullptr;
+    }
+
     PROCESS_INFORMATION process_{};
     std::wstring log_;
 };
