@@ -7,21 +7,22 @@
 //   editor-driver idle             waits, up to 30 seconds, until the editor has started and
 //                                  waits for input (a dialog it shows while it starts is up then)
 //   editor-driver focus            which window has the focus: main, playback, dialog, timeline,
-//                                  or "other"
+//                                  settings, or "other"
 //   editor-driver probe            asks the probe the request on standard input, one UTF-8 line
 //                                  (see probe.cpp), and prints its reply
 //   editor-driver title WINDOW     the window's title
 //   editor-driver point WINDOW X Y a point of the window's client area, in screen coordinates,
 //                                  X and Y in hundredths of its width and height
 // WINDOW: main, playback, dialog (the editor's dialog box that is shown), seekbar (the main
-// window's track bar), or timeline (拡張編集's window). Anything that is
+// window's track bar), timeline (拡張編集's window), or settings (拡張編集's settings dialog of
+// the object selected, when it is shown). Anything that is
 // not ASCII comes on standard input: Wine passes arguments through the Unix locale.
 //   editor-driver rect WINDOW      where the window is on the screen: "X Y WIDTH HEIGHT"; for
 //                                  menus, the main window with the menus open over it
 //   editor-driver move WINDOW X Y  moves the window's top left corner to X, Y on the screen
 //   editor-driver cancel WINDOW    cancels the dialog box, as its Cancel button does
 //   editor-driver close WINDOW     closes the window, as its close box does
-//   editor-driver controls WINDOW  the window's controls: CLASS\tchecked|-\tTEXT
+//   editor-driver controls WINDOW  the window's controls: CLASS\tchecked|-\tTEXT\tLEFT TOP RIGHT BOTTOM
 //   editor-driver press WINDOW     presses the button of the window whose text is on standard
 //                                  input, as a click does
 //   editor-driver state playback   the frame shown, from the title: "FRAME FRAMES", or "none"
@@ -113,6 +114,9 @@ HWND Named(const std::string &name)
             return window;
         if (name == "timeline" && ClassOf(window) == L"AviUtl" &&
             TitleOf(window).rfind(TimelineTitle, 0) == 0)
+            return window;
+        if (name == "settings" && ClassOf(window) == L"ExtendedFilterClass" &&
+            IsWindowVisible(window))
             return window;
     }
     return nullptr;
@@ -207,7 +211,7 @@ int WaitIdle()
 int PrintFocus()
 {
     const HWND focus = GetForegroundWindow();
-    const char *names[] = {"main", "playback", "dialog", "timeline"};
+    const char *names[] = {"main", "playback", "dialog", "timeline", "settings"};
     for (const char *name : names)
         if (focus != nullptr && focus == Named(name)) {
             printf("%s\n", name);
@@ -309,8 +313,11 @@ int wmain(int argc, wchar_t **argv)
         for (HWND child : children) {
             const bool checked = ClassOf(child) == L"Button" &&
                                  SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
-            printf("%s\t%s\t%s\n", Utf8(ClassOf(child)).c_str(), checked ? "checked" : "-",
-                   Utf8(TitleOf(child)).c_str());
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            printf("%s\t%s\t%s\t%ld %ld %ld %ld\n", Utf8(ClassOf(child)).c_str(),
+                   checked ? "checked" : "-", Utf8(TitleOf(child)).c_str(), rect.left, rect.top,
+                   rect.right, rect.bottom);
         }
         return 0;
     }

@@ -15,6 +15,8 @@
 //   choice TITLE\tTEXT  where the row TEXT of the list to choose from (the list box that is no
 //                    column beside the first) in the window titled TITLE is on the screen,
 //                    scrolled into view: "LEFT TOP RIGHT BOTTOM"
+//   textboxes TITLE  the text boxes (multi-line edit controls) of the window titled TITLE, one a
+//                    line: "LEFT TOP RIGHT BOTTOM\tTEXT", the text's line ends as "\n"
 //   itemrect ITEM    where the menu bar's item ITEM is on the screen: "LEFT TOP RIGHT BOTTOM"
 //   popup            the items of the shortcut menu open now: "TEXT\tLEFT TOP RIGHT BOTTOM"
 //   drop TITLE\tX Y\tPATH  drops the file PATH on the editor's window titled TITLE, at X, Y of
@@ -264,6 +266,39 @@ std::string ChoiceRect(const std::wstring &title, const std::wstring &text)
     return "no such row\n";
 }
 
+BOOL CALLBACK FindTextBoxes(HWND child, LPARAM data)
+{
+    wchar_t class_name[16] = L"";
+    GetClassNameW(child, class_name, 16);
+    if (_wcsicmp(class_name, L"Edit") == 0 && (GetWindowLongW(child, GWL_STYLE) & ES_MULTILINE))
+        reinterpret_cast<std::vector<HWND> *>(data)->push_back(child);
+    return TRUE;
+}
+
+std::string TextBoxes(const std::wstring &title)
+{
+    ListSearch search;
+    search.title = title;
+    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
+    if (search.window == nullptr)
+        return "no such window\n";
+    std::vector<HWND> boxes;
+    EnumChildWindows(search.window, FindTextBoxes, reinterpret_cast<LPARAM>(&boxes));
+    std::string reply;
+    for (HWND box : boxes) {
+        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
+        text.resize(SendMessageW(box, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+        std::string line;
+        for (char c : Utf8(text))
+            line += c == '\r' ? std::string() : c == '\n' ? std::string("\\n") : std::string(1, c);
+        RECT rect;
+        GetWindowRect(box, &rect);
+        reply += std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+                 std::to_string(rect.right) + " " + std::to_string(rect.bottom) + "\t" + line + "\n";
+    }
+    return reply.empty() ? "no text box\n" : reply;
+}
+
 std::string MenuBarItemRect(const std::wstring &name)
 {
     const HMENU bar = GetMenu(MainWindow);
@@ -373,6 +408,8 @@ std::string Answer(const std::string &request)
     }
     if (verb == "itemrect")
         return MenuBarItemRect(argument);
+    if (verb == "textboxes")
+        return TextBoxes(argument);
     if (verb == "popup")
         return PopupItems();
     if (verb == "drop") {
