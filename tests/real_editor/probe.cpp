@@ -235,11 +235,18 @@ std::string SelectRow(const std::wstring &title, const std::wstring &row)
     return "selected " + std::to_string(index) + "\n";
 }
 
+// A rectangle as the replies give it: "LEFT TOP RIGHT BOTTOM".
+std::string RectText(const RECT &rect)
+{
+    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+           std::to_string(rect.right) + " " + std::to_string(rect.bottom);
+}
+
+// A rectangle of the window's client area, on the screen, as a reply line.
 std::string ScreenRect(HWND window, RECT rect)
 {
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&rect), 2);
-    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
-           std::to_string(rect.right) + " " + std::to_string(rect.bottom) + "\n";
+    return RectText(rect) + "\n";
 }
 
 // The row `text` of the window's list to choose from, as a user sees it: scrolled into view.
@@ -277,11 +284,10 @@ BOOL CALLBACK FindTextBoxes(HWND child, LPARAM data)
 
 std::string TextBoxes(const std::wstring &title)
 {
-    ListSearch search;
-    search.title = title;
-    EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&search));
+    std::string error;
+    const ListSearch search = FindWindowAndLists(title, error);
     if (search.window == nullptr)
-        return "no such window\n";
+        return error;
     std::vector<HWND> boxes;
     EnumChildWindows(search.window, FindTextBoxes, reinterpret_cast<LPARAM>(&boxes));
     std::string reply;
@@ -293,8 +299,7 @@ std::string TextBoxes(const std::wstring &title)
             line += c == '\r' ? std::string() : c == '\n' ? std::string("\\n") : std::string(1, c);
         RECT rect;
         GetWindowRect(box, &rect);
-        reply += std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
-                 std::to_string(rect.right) + " " + std::to_string(rect.bottom) + "\t" + line + "\n";
+        reply += RectText(rect) + "\t" + line + "\n";
     }
     return reply.empty() ? "no text box\n" : reply;
 }
@@ -305,8 +310,7 @@ std::string MenuBarItemRect(const std::wstring &name)
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
         RECT rect;
         if (ItemText(bar, i) == name && GetMenuItemRect(MainWindow, bar, i, &rect))
-            return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
-                   std::to_string(rect.right) + " " + std::to_string(rect.bottom) + "\n";
+            return RectText(rect) + "\n";
     }
     return "no such item\n";
 }
@@ -335,9 +339,7 @@ std::string PopupItems()
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         RECT rect{};
         GetMenuItemRect(nullptr, menu, i, &rect);
-        reply += Utf8(ItemText(menu, i)) + "\t" + std::to_string(rect.left) + " " +
-                 std::to_string(rect.top) + " " + std::to_string(rect.right) + " " +
-                 std::to_string(rect.bottom) + "\n";
+        reply += Utf8(ItemText(menu, i)) + "\t" + RectText(rect) + "\n";
     }
     return reply;
 }
