@@ -22,10 +22,9 @@
 
 namespace {
 
-typedef const uint8_t *(__cdecl *GetFilterTableProc)(void);
-typedef int(__cdecl *InitProc)(void *record);
-typedef int(__cdecl *WindowMessageProc)(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                                        void *edit, void *record);
+using editor::GetFilterTableProc;
+using editor::InitProc;
+using editor::WindowMessageProc;
 
 extern "C" __attribute__((noinline)) int __cdecl EmptyWindowProc(HWND, UINT, WPARAM, LPARAM,
                                                                  void *, void *)
@@ -142,7 +141,8 @@ bool Measure(const char *argument, HWND filter_window, Figures &figures)
     }
     for (int round = 0; round < 3; ++round)
         play_pause.push_back(NanosecondsPerCall(on_window_message, filter_window,
-                                                editor::MSG_MENU_COMMAND, 10000, record));
+                                                editor::MSG_MENU_COMMAND, editor::PLAY_PAUSE.id,
+                                                record));
     figures.floor_ns = Fastest(floor);
     figures.unhandled_ns = Fastest(unhandled);
     figures.play_pause_ns = Fastest(play_pause);
@@ -234,12 +234,21 @@ int main(int argc, char **argv)
     playback_class.lpfnWndProc = PlaybackWindowProc;
     playback_class.hInstance = instance;
     playback_class.lpszClassName = editor::PLAYBACK_CLASS;
-    RegisterClassW(&playback_class);
-    CreateWindowExW(WS_EX_NOACTIVATE, editor::PLAYBACK_CLASS, editor::PLAYBACK_TITLE,
-                    WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, instance, nullptr);
+    // Without its windows the play/pause figure would time a lookup that finds nothing.
+    if (!RegisterClassW(&playback_class) ||
+        !CreateWindowExW(WS_EX_NOACTIVATE, editor::PLAYBACK_CLASS, editor::PLAYBACK_TITLE,
+                         WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, instance,
+                         nullptr)) {
+        fprintf(stderr, "cannot make the playback window: error %lu\n", GetLastError());
+        return 1;
+    }
     HWND filter_window = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"filter",
                                          WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
                                          instance, nullptr);
+    if (filter_window == nullptr) {
+        fprintf(stderr, "cannot make the filter window: error %lu\n", GetLastError());
+        return 1;
+    }
 
     Figures figures[2];
     for (int i = 0; i < 2; ++i) {

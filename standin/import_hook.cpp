@@ -3,30 +3,28 @@
 #include <string.h>
 
 #include "pe_image.h"
+#include "writable.h"
 
 namespace {
 
-struct ImportSlot {
-    IMAGE_THUNK_DATA32 *address; // the module's import address table entry
-    std::string dll;
-    std::string function; // the name, or "#N" for an import by ordinal
-};
-
-std::vector<ImportSlot> ImportSlots(HMODULE module)
+std::string Failed(const char *call, DWORD error)
 {
-    std::vector<ImportSlot> slots;
-    for (const ImportedDll &dll : Imports(module))
-        for (size_t i = 0; i < dll.functions.size(); ++i)
-            slots.push_back({dll.addresses[i], dll.name, dll.functions[i]});
-    return slots;
+    return std::string(call) + " failed: error " + std::to_string(error);
 }
 
-void Point(IMAGE_THUNK_DATA32 *slot, const void *target)
+// Points one import address table entry at `target`, the entry's page writable only meanwhile.
+bool Point(IMAGE_THUNK_DATA32 *slot, DWORD target, std::string &failure)
 {
-    DWORD protection;
-    VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection);
-    slot->u1.Function = reinterpret_cast<DWORD>(target);
-    VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+    Writable writable(&slot->u1.Function, sizeof slot->u1.Function);
+    if (!writable.Ok())
+        return failure = Failed("VirtualProtect (making an import writable)", writable.Error()),
+               false;
+    slot->u1.Function = target;
+    if (!writable.Restore())
+        return failure = Failed("VirtualProtect (restoring an import's protection)",
+                                writable.Error()),
+               false;
+    return true;
 }
 
 // One trampoline, 20 bytes:
@@ -52,12 +50,33 @@ void WriteTrampoline(BYTE *code, uint32_t index, ImportWatch::CallReport report,
     code[19] = 0xCC; // int3: never reached
 }
 
+// Whether `address` still lies in `module`, mapped.
+bool StillMapped(HMODULE module, const void *address)
+{
+    HMODULE holder = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(address), &holder) &&
+           holder == module;
+}
+
 } // namespace
 
 bool ImportWatch::Attach(HMODULE module, ReplacementFor replacement, CallReport report)
 {
-    Detach();
-    const std::vector<ImportSlot> slots = ImportSlots(module);
+    if (!Detach())
+        return false;
+    failure.clear();
+    struct Slot {
+        Routed routed;
+        std::string dll, function;
+    };
+    std::vector<Slot> slots;
+    for (const ImportedDll &dll : Imports(module))
+        for (size_t i = 0; i < dll.functions.size(); ++i)
+            slots.push_back({{dll.addresses[i], dll.addresses[i]->u1.Function}, dll.name,
+                             dll.functions[i]});
+    module_ = module;
     if (slots.empty())
         return true;
 
@@ -66,32 +85,64 @@ bool ImportWatch::Attach(HMODULE module, ReplacementFor replacement, CallReport 
     code_ = static_cast<BYTE *>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE,
                                              PAGE_READWRITE));
     if (code_ == nullptr)
-        return false;
+        return failure = Failed("VirtualAlloc (trampolines)", GetLastError()), false;
     void **originals = reinterpret_cast<void **>(code_ + slots.size() * TRAMPOLINE_SIZE);
-
     for (uint32_t i = 0; i < slots.size(); ++i) {
-        names.push_back(slots[i].dll + "!" + slots[i].function);
-        originals[i] = reinterpret_cast<void *>(slots[i].address->u1.Function);
+        originals[i] = reinterpret_cast<void *>(slots[i].routed.original);
         WriteTrampoline(code_ + i * TRAMPOLINE_SIZE, i, report, &originals[i]);
     }
     DWORD protection;
     if (!VirtualProtect(code_, size, PAGE_EXECUTE_READ, &protection)) {
+        failure = Failed("VirtualProtect (trampolines)", GetLastError());
         Detach();
         return false;
     }
     FlushInstructionCache(GetCurrentProcess(), code_, size);
 
+    for (const Slot &slot : slots)
+        names.push_back(slot.dll + "!" + slot.function);
     for (uint32_t i = 0; i < slots.size(); ++i) {
         void *instead = replacement(slots[i].dll.c_str(), slots[i].function.c_str());
-        Point(slots[i].address, instead != nullptr ? instead : code_ + i * TRAMPOLINE_SIZE);
+        const void *target = instead != nullptr ? instead : code_ + i * TRAMPOLINE_SIZE;
+        if (!Point(slots[i].routed.slot, reinterpret_cast<DWORD>(target), failure)) {
+            const std::string why = failure;
+            Detach();
+            failure = why;
+            return false;
+        }
+        routed_.push_back(slots[i].routed);
     }
     return true;
 }
 
-void ImportWatch::Detach()
+bool ImportWatch::PointBack()
 {
-    if (code_ != nullptr)
-        VirtualFree(code_, 0, MEM_RELEASE);
+    // A module that is gone took its import table with it: nothing is left to point back.
+    if (routed_.empty() || !StillMapped(module_, routed_[0].slot)) {
+        routed_.clear();
+        return true;
+    }
+    std::string why;
+    while (!routed_.empty()) {
+        if (!Point(routed_.back().slot, routed_.back().original, why)) {
+            failure = why;
+            return false;
+        }
+        routed_.pop_back();
+    }
+    return true;
+}
+
+bool ImportWatch::Detach()
+{
+    if (!PointBack())
+        return false;
+    if (code_ != nullptr && !VirtualFree(code_, 0, MEM_RELEASE)) {
+        failure = Failed("VirtualFree (trampolines)", GetLastError());
+        return false;
+    }
     code_ = nullptr;
+    module_ = nullptr;
     names.clear();
+    return true;
 }

@@ -23,9 +23,9 @@ static void Print(const std::string &line)
 
 static void PrintEvents(StandinHost &host)
 {
-    for (const HostEvent &event : host.events)
-        Print("  " + host.Describe(event));
-    host.events.clear();
+    for (const Interaction &entry : host.log)
+        Print("  " + Describe(entry));
+    host.log.clear();
 }
 
 static bool RunStep(StandinHost &host, const char *step)
@@ -61,6 +61,8 @@ int main(int argc, char **argv)
     const std::wstring path = WindowsPath(argv[1]);
     if (!host.Load(path)) {
         Print("読み込めません: " + Utf8FromWide(path));
+        for (const std::string &failure : host.failures)
+            Print("  " + failure);
         return 1;
     }
     Print("読み込み: " + Utf8FromWide(path));
@@ -96,6 +98,10 @@ int main(int argc, char **argv)
         ok = false;
     } else {
         Print("解放しました");
+    }
+    for (const std::string &failure : host.failures) {
+        Print("ホストの Windows 呼び出しが失敗しました: " + failure);
+        ok = false;
     }
     return ok ? 0 : 1;
 }

@@ -1,53 +1,59 @@
 #include "standin_host.h"
 
-#include <stdio.h>
 #include <string.h>
-
-#include <utility>
-
-#include "text.h"
 
 using namespace editor;
 
+// The process's one stand-in host, for the hooks the module calls; null when there is none.
 static StandinHost *Current;
 
 static const wchar_t FilterWindowClass[] = L"PokoranStandinFilter";
 
-static HostEvent MessageEvent(HostEventKind kind, HWND window, UINT message, WPARAM wparam,
-                              LPARAM lparam)
+static Interaction MessageEntry(Did did, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    HostEvent event;
-    event.kind = kind;
-    event.window = window;
-    event.message = message;
-    event.wparam = wparam;
-    event.lparam = lparam;
-    return event;
+    return {did, Everything, Role::Unnamed, message, wparam, lparam};
 }
 
 StandinHost::StandinHost()
 {
+    if (Current != nullptr) {
+        failures.push_back("another stand-in host lives in this process: one at a time");
+        return;
+    }
     Current = this;
+    current_ = true;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
 
     WNDCLASSW filter_class{};
     filter_class.lpfnWndProc = DefWindowProcW;
     filter_class.hInstance = instance;
     filter_class.lpszClassName = FilterWindowClass;
-    RegisterClassW(&filter_class);
-
     WNDCLASSW playback_class{};
     playback_class.lpfnWndProc = PlaybackWindowProc;
     playback_class.hInstance = instance;
     playback_class.lpszClassName = PLAYBACK_CLASS;
-    RegisterClassW(&playback_class);
+    if (!RegisterClassW(&filter_class)) {
+        Failed("RegisterClassW (the filter window's class)");
+        return;
+    }
+    if (!RegisterClassW(&playback_class)) {
+        Failed("RegisterClassW (the playback window's class)");
+        UnregisterClassW(FilterWindowClass, instance);
+        return;
+    }
+    classes_ = true;
 
     // Neither window takes activation, so that hiding one sends the other nothing.
     filter_window = CreateWindowExW(WS_EX_NOACTIVATE, FilterWindowClass,
                                     L"\u30dd\u30b3\u30e9\u30f3", // ポコラン
                                     WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
                                     instance, nullptr);
+    if (filter_window == nullptr) {
+        Failed("CreateWindowExW (the filter window)");
+        return;
+    }
     ShowWindow(filter_window, SW_SHOWNOACTIVATE);
+    NameWindow(filter_window, Role::Filter);
 
     RestoreHostFunctions();
     SetRecordWindow(filter_window);
@@ -55,19 +61,47 @@ StandinHost::StandinHost()
 
 StandinHost::~StandinHost()
 {
+    if (!current_)
+        return;
     Unload();
     DestroyPlaybackWindow();
-    DestroyWindow(filter_window);
+    if (filter_window != nullptr)
+        DestroyWindow(filter_window);
+    if (classes_) {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        UnregisterClassW(FilterWindowClass, instance);
+        UnregisterClassW(PLAYBACK_CLASS, instance);
+    }
     Current = nullptr;
+}
+
+void StandinHost::Failed(const char *what)
+{
+    failures.push_back(std::string(what) + " failed: error " + std::to_string(GetLastError()));
 }
 
 bool StandinHost::Load(const std::wstring &path)
 {
-    module = LoadLibraryW(path.c_str());
-    if (module == nullptr)
+    if (!current_ || filter_window == nullptr) {
+        failures.push_back("Load: the host is not set up");
         return false;
-    if (GetProcAddress(module, "GetFilterTable") == nullptr ||
-        !imports.Attach(module, ReplacementFor, OtherImportCalled)) {
+    }
+    if (module != nullptr) {
+        failures.push_back("Load: a module is loaded already; one at a time");
+        return false;
+    }
+    module = LoadLibraryW(path.c_str());
+    if (module == nullptr) {
+        Failed("LoadLibraryW (the module)");
+        return false;
+    }
+    if (GetProcAddress(module, "GetFilterTable") == nullptr) {
+        failures.push_back("the module has no export GetFilterTable");
+        Unload();
+        return false;
+    }
+    if (!imports.Attach(module, ReplacementFor, OtherImportCalled)) {
+        failures.push_back("routing the module's imports: " + imports.failure);
         Unload();
         return false;
     }
@@ -79,13 +113,18 @@ bool StandinHost::Unload()
 {
     if (module == nullptr)
         return true;
+    // The imports are pointed back while the module is mapped: if it stays mapped after it is
+    // freed, it calls Windows again and never the host's trampolines, which are then gone.
+    if (!imports.Detach()) {
+        failures.push_back("pointing the module's imports back: " + imports.failure);
+        return false;
+    }
     wchar_t path[MAX_PATH];
-    GetModuleFileNameW(module, path, MAX_PATH);
+    const bool named = GetModuleFileNameW(module, path, MAX_PATH) != 0;
     FreeLibrary(module);
-    imports.Detach();
     module = nullptr;
     table = nullptr;
-    return GetModuleHandleW(path) == nullptr;
+    return named && GetModuleHandleW(path) == nullptr;
 }
 
 uint32_t StandinHost::Call(const void *function, const uint32_t *arguments, uint32_t count)
@@ -111,6 +150,8 @@ bool StandinHost::Balanced() const
 const uint8_t *StandinHost::GetFilterTable()
 {
     const void *entry = reinterpret_cast<const void *>(GetProcAddress(module, "GetFilterTable"));
+    if (entry == nullptr)
+        return nullptr;
     return reinterpret_cast<const uint8_t *>(Call(entry, nullptr, 0));
 }
 
@@ -192,37 +233,65 @@ void StandinHost::RestoreHostFunctions()
 
 HWND StandinHost::CreatePlaybackWindow()
 {
-    if (playback_window == nullptr) {
+    if (playback_window == nullptr && classes_) {
         playback_window = CreateWindowExW(WS_EX_NOACTIVATE, PLAYBACK_CLASS, PLAYBACK_TITLE,
                                           WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
                                           GetModuleHandleW(nullptr), nullptr);
+        if (playback_window == nullptr) {
+            Failed("CreateWindowExW (the playback window)");
+            return nullptr;
+        }
         ShowWindow(playback_window, SW_SHOWNOACTIVATE);
+        NameWindow(playback_window, Role::Playback);
     }
     return playback_window;
 }
 
 void StandinHost::DestroyPlaybackWindow()
 {
-    if (playback_window != nullptr)
-        DestroyWindow(playback_window);
+    if (playback_window == nullptr)
+        return;
+    if (!DestroyWindow(playback_window))
+        Failed("DestroyWindow (the playback window)");
+    NameWindow(playback_window, Role::Closed);
     playback_window = nullptr;
 }
 
-long StandinHost::Log(const HostEvent &event)
+void StandinHost::NameWindow(HWND window, Role role)
 {
-    switch (event.kind) {
-    case HostEventKind::Posted:
-    case HostEventKind::OtherImport:
-    case HostEventKind::HostFunction:
-    case HostEventKind::Arrived:
-    case HostEventKind::Queued:
-        strays.push_back(event);
+    for (auto &[handle, named] : names_)
+        if (handle == window) {
+            named = role;
+            return;
+        }
+    names_.push_back({window, role});
+}
+
+Role StandinHost::RoleOf(HWND window) const
+{
+    if (window == nullptr)
+        return Role::None;
+    for (const auto &[handle, role] : names_)
+        if (handle == window)
+            return role;
+    return Role::Unnamed;
+}
+
+void StandinHost::Log(Interaction entry)
+{
+    entry.window = RoleOf(entry.handle);
+    switch (entry.did) {
+    case Did::Posted:
+    case Did::OtherImport:
+    case Did::HostFunction:
+    case Did::Arrived:
+    case Did::Queued:
+        strays.push_back(entry);
         break;
     default:
         break;
     }
-    events.push_back(event);
-    return static_cast<long>(events.size()) - 1;
+    log.push_back(entry);
 }
 
 void StandinHost::TakeQueuedMessages()
@@ -230,9 +299,12 @@ void StandinHost::TakeQueuedMessages()
     if (playback_window == nullptr)
         return;
     MSG message;
-    while (PeekMessageW(&message, playback_window, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
-        Log(MessageEvent(HostEventKind::Queued, message.hwnd, message.message, message.wParam,
-                         message.lParam));
+    while (PeekMessageW(&message, playback_window, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        Interaction entry = MessageEntry(Did::Queued, message.message, message.wParam,
+                                         message.lParam);
+        entry.handle = message.hwnd;
+        Log(entry);
+    }
 }
 
 // The functions the host watches by their arguments; every other import goes through a
@@ -253,20 +325,25 @@ void *StandinHost::ReplacementFor(const char *dll, const char *function)
     return nullptr;
 }
 
+// The hooks below run inside the module's calls. Each one does the module's call whatever
+// happens, and logs it only while there is a host to log it to.
+
 void __cdecl StandinHost::OtherImportCalled(uint32_t index)
 {
-    HostEvent event;
-    event.kind = HostEventKind::OtherImport;
-    event.text = Current->imports.names[index];
-    Current->Log(event);
+    if (Current == nullptr || index >= Current->imports.names.size())
+        return;
+    Interaction entry{Did::OtherImport};
+    entry.text = Current->imports.names[index];
+    Current->Log(entry);
 }
 
 template <int Slot> int __cdecl StandinHost::TrappedHostFunction()
 {
-    HostEvent event;
-    event.kind = HostEventKind::HostFunction;
-    event.id = Slot;
-    Current->Log(event);
+    if (Current != nullptr) {
+        Interaction entry{Did::HostFunction};
+        entry.id = Slot;
+        Current->Log(entry);
+    }
     return 0; // cdecl: whatever the module pushed, it removes itself
 }
 
@@ -281,164 +358,88 @@ const std::vector<void *> &StandinHost::HostFunctionTraps()
 BOOL __cdecl StandinHost::RegisterMenuItem(void *record, const char *text, HWND window, int id,
                                            int key, int modifiers)
 {
+    if (Current == nullptr)
+        return FALSE;
     const auto arguments_at = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 8;
-    HostEvent event;
-    event.kind = HostEventKind::Register;
-    event.window = window;
-    event.text = text != nullptr ? text : "";
-    event.id = id;
-    event.key = key;
-    event.modifiers = modifiers;
-    event.own_record = record == Current->record;
-    Current->Log(event);
-    Current->menu.push_back({event.text, window, id, key, modifiers, arguments_at});
+    Interaction entry{Did::Register};
+    entry.handle = window;
+    entry.text = text != nullptr ? text : "";
+    entry.id = id;
+    entry.key = key;
+    entry.modifiers = modifiers;
+    entry.own_record = record == Current->record;
+    Current->Log(entry);
+    Current->menu.push_back({entry.text, window, id, key, modifiers, arguments_at});
     return TRUE;
 }
 
 HWND WINAPI StandinHost::FindWindowHook(LPCSTR class_name, LPCSTR title)
 {
     const HWND found = FindWindowA(class_name, title); // this program's own import: the real one
-    HostEvent event;
-    event.kind = HostEventKind::Lookup;
-    event.window = found;
-    event.text = IS_INTRESOURCE(class_name) ? "#atom" : class_name;
-    event.title = title != nullptr ? title : "";
-    Current->Log(event);
+    if (Current != nullptr) {
+        Interaction entry{Did::Lookup};
+        entry.handle = found;
+        entry.text = IS_INTRESOURCE(class_name) ? "#atom" : class_name;
+        entry.title = title != nullptr ? title : "";
+        Current->Log(entry);
+    }
     return found;
 }
 
 LRESULT WINAPI StandinHost::SendMessageHook(HWND window, UINT message, WPARAM wparam,
                                             LPARAM lparam)
 {
-    const long outer = Current->sending_;
-    Current->sending_ =
-        Current->Log(MessageEvent(HostEventKind::Sent, window, message, wparam, lparam));
+    StandinHost *const host = Current;
+    if (host == nullptr)
+        return SendMessageA(window, message, wparam, lparam);
+    const long outer = host->sending_;
+    Interaction entry = MessageEntry(Did::Sent, message, wparam, lparam);
+    entry.handle = window;
+    host->Log(entry);
+    host->sending_ = static_cast<long>(host->log.size()) - 1;
     const LRESULT result = SendMessageA(window, message, wparam, lparam);
-    Current->sending_ = outer;
+    host->sending_ = outer;
     return result;
 }
 
 BOOL WINAPI StandinHost::PostMessageHook(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    Current->Log(MessageEvent(HostEventKind::Posted, window, message, wparam, lparam));
+    if (Current != nullptr) {
+        Interaction entry = MessageEntry(Did::Posted, message, wparam, lparam);
+        entry.handle = window;
+        Current->Log(entry);
+    }
     return PostMessageA(window, message, wparam, lparam);
 }
 
 BOOL WINAPI StandinHost::ShowWindowHook(HWND window, int show)
 {
-    HostEvent event;
-    event.kind = HostEventKind::Show;
-    event.window = window;
-    event.show = show;
-    Current->Log(event);
+    if (Current != nullptr) {
+        Interaction entry{Did::Show};
+        entry.handle = window;
+        entry.show = show;
+        Current->Log(entry);
+    }
     return ShowWindow(window, show);
 }
 
 LRESULT CALLBACK StandinHost::PlaybackWindowProc(HWND window, UINT message, WPARAM wparam,
                                                  LPARAM lparam)
 {
-    if (Current != nullptr && Current->in_module_ > 0) {
-        if (Current->sending_ >= 0) {
-            HostEvent &sent = Current->events[Current->sending_];
-            if (sent.window == window && sent.message == message && sent.wparam == wparam &&
+    StandinHost *const host = Current;
+    if (host != nullptr && host->in_module_ > 0) {
+        if (host->sending_ >= 0) {
+            Interaction &sent = host->log[host->sending_];
+            if (sent.handle == window && sent.message == message && sent.wparam == wparam &&
                 sent.lparam == lparam)
-                sent.delivered = true;
+                sent.received = Receipt::SameThread;
         } else {
-            Current->Log(MessageEvent(HostEventKind::Arrived, window, message, wparam, lparam));
+            Interaction entry = MessageEntry(Did::Arrived, message, wparam, lparam);
+            entry.handle = window;
+            host->Log(entry);
         }
         if (message == WM_COMMAND)
             return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
-}
-
-std::string StandinHost::WindowName(HWND window) const
-{
-    if (window == nullptr)
-        return "なし";
-    if (window == filter_window)
-        return "フィルタウィンドウ";
-    if (window == playback_window)
-        return "再生ウィンドウ";
-    char handle[16];
-    snprintf(handle, sizeof handle, "%p", static_cast<void *>(window));
-    return handle;
-}
-
-static std::string KeyName(int key, int modifiers)
-{
-    std::string name = modifiers & MODIFIER_SHIFT ? "Shift+" : "";
-    if (key == VK_SPACE)
-        return name + "Space";
-    char code[16];
-    snprintf(code, sizeof code, "VK %d", key);
-    return name + code;
-}
-
-static std::string MessageName(UINT message)
-{
-    if (message == WM_COMMAND)
-        return "WM_COMMAND";
-    char number[16];
-    snprintf(number, sizeof number, "0x%04x", message);
-    return number;
-}
-
-static std::string PlaybackCommandName(UINT message, WPARAM wparam)
-{
-    if (message != WM_COMMAND)
-        return "";
-    if (wparam == PLAYBACK_PLAY_PAUSE)
-        return "（再生/一時停止）";
-    if (wparam == PLAYBACK_STOP)
-        return "（停止）";
-    return "";
-}
-
-std::string StandinHost::Describe(const HostEvent &event) const
-{
-    char line[512];
-    const auto message_line = [&](const char *how) {
-        snprintf(line, sizeof line, "%s ← %s wparam %u lparam %ld%s（%s）",
-                 WindowName(event.window).c_str(), MessageName(event.message).c_str(),
-                 static_cast<unsigned>(event.wparam), static_cast<long>(event.lparam),
-                 PlaybackCommandName(event.message, event.wparam).c_str(), how);
-    };
-    switch (event.kind) {
-    case HostEventKind::Lookup:
-        snprintf(line, sizeof line, "再生ウィンドウを検索: クラス「%s」タイトル「%s」→ %s",
-                 Utf8FromCodePage932(event.text).c_str(),
-                 Utf8FromCodePage932(event.title).c_str(), WindowName(event.window).c_str());
-        break;
-    case HostEventKind::Register:
-        snprintf(line, sizeof line, "メニュー登録: 「%s」 id %d キー %s ウィンドウ %s%s",
-                 Utf8FromCodePage932(event.text).c_str(), event.id,
-                 KeyName(event.key, event.modifiers).c_str(), WindowName(event.window).c_str(),
-                 event.own_record ? "" : "（渡したのと違うレコード）");
-        break;
-    case HostEventKind::Sent:
-        message_line(event.delivered || event.window != playback_window ? "送信"
-                                                                        : "送信、未着");
-        break;
-    case HostEventKind::Posted:
-        message_line("ポスト");
-        break;
-    case HostEventKind::Arrived:
-        message_line("SendMessageA 以外で到着");
-        break;
-    case HostEventKind::Queued:
-        message_line("キューに残った");
-        break;
-    case HostEventKind::Show:
-        snprintf(line, sizeof line, "%s を%s", WindowName(event.window).c_str(),
-                 event.show == SW_HIDE ? "非表示にしました" : "表示状態を変更しました");
-        break;
-    case HostEventKind::OtherImport:
-        snprintf(line, sizeof line, "想定外の呼び出し: %s", event.text.c_str());
-        break;
-    case HostEventKind::HostFunction:
-        snprintf(line, sizeof line, "想定外のホスト関数: スロット %d", event.id);
-        break;
-    }
-    return line;
 }

@@ -1,48 +1,21 @@
 // A stand-in for the editor: it loads a filter module, lends it a record, a window and a table
-// of host functions, calls its callbacks, and keeps a log of everything the module did: every
-// call to Windows, every host function called, every message that reached the playback window.
-// Its picture of the editor is editor.h alone. One per process.
+// of host functions, calls its callbacks, and logs everything the module did (interaction.h):
+// every call to Windows, every host function called, every message that reached the playback
+// window. Its picture of the editor is editor.h alone. One at a time in a process: a second
+// one, while the first lives, refuses to load anything.
 #pragma once
 
 #include <windows.h>
 
 #include <stdint.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checked_call.h"
 #include "editor.h"
 #include "import_hook.h"
-
-enum class HostEventKind {
-    Lookup,       // FindWindowA: class, title and what it found
-    Register,     // host function 68, RegisterMenuItem
-    Sent,         // SendMessageA: receiver and message; `delivered` once the playback window got it
-    Posted,       // PostMessageA
-    Show,         // ShowWindow
-    OtherImport,  // any other function the module imports: its name in `text`
-    HostFunction, // a host function other than 68: its slot in `id`
-    Arrived,      // a message reached the playback window during a call, but not by SendMessageA
-    Queued,       // a message waited in the playback window's queue after a call
-};
-
-struct HostEvent {
-    HostEventKind kind;
-    HWND window = nullptr; // Lookup: found; Register: given; Sent, Posted, Arrived, Queued:
-                           // receiver; Show: shown
-    UINT message = 0;      // Sent, Posted, Arrived, Queued
-    WPARAM wparam = 0;
-    LPARAM lparam = 0;
-    std::string text;      // Lookup: class name; Register: menu text, as the module gave them;
-                           // OtherImport: the function
-    std::string title;     // Lookup: window title
-    int id = 0;            // Register: command id; HostFunction: slot
-    int key = 0;           // Register
-    int modifiers = 0;     // Register
-    int show = 0;          // Show: the SW_ command
-    bool delivered = false;  // Sent: the playback window received it before SendMessageA returned
-    bool own_record = true;  // Register: the module passed the record it was given
-};
+#include "interaction.h"
 
 struct MenuItem {
     std::string text; // code page 932
@@ -61,9 +34,10 @@ public:
     StandinHost &operator=(const StandinHost &) = delete;
 
     // Loads the module, routes every one of its imports through the log, and takes its table.
-    // False when the module cannot be loaded or has no GetFilterTable.
+    // False, with the reason in `failures`, when the module cannot be loaded, has no
+    // GetFilterTable, or one is loaded already.
     bool Load(const std::wstring &path);
-    // Unloads the module; true when it is gone from the process.
+    // Points the module's imports back and unloads it; true when it is gone from the process.
     bool Unload();
 
     // The host's calls into the module, each checked for the cdecl contract.
@@ -86,14 +60,14 @@ public:
     void RestoreHostFunctions();
 
     // The playback window: top-level, class "AviUtl", title 再生ウィンドウ set in Unicode,
-    // so that only code page 932 bytes find it through FindWindowA.
+    // so that only code page 932 bytes find it through FindWindowA. Null, with the reason in
+    // `failures`, when it cannot be made. Closed, its handle is logged as Role::Closed.
     HWND CreatePlaybackWindow();
     void DestroyPlaybackWindow();
 
-    // Names a window for the log: フィルタウィンドウ, 再生ウィンドウ, なし, or its handle.
-    std::string WindowName(HWND window) const;
-    // One line of the log in Japanese, UTF-8.
-    std::string Describe(const HostEvent &event) const;
+    // The role a window has in the log; the host names its own, a test the others it makes.
+    void NameWindow(HWND window, Role role);
+    Role RoleOf(HWND window) const;
 
     HMODULE module = nullptr;
     const uint8_t *table = nullptr; // as GetFilterTable returned it
@@ -102,21 +76,24 @@ public:
     HWND filter_window = nullptr;   // the filter's own window, shown
     HWND playback_window = nullptr; // null until created
 
-    std::vector<HostEvent> events; // what the module did, oldest first
-    // What no module of this kind does, kept apart from `events` and never cleared by its
-    // readers: posts, messages that reached the playback window by other ways, calls of any
-    // other import and of any other host function.
-    std::vector<HostEvent> strays;
+    std::vector<Interaction> log; // what the module did, oldest first
+    // What no module of this kind does, kept apart from `log` and never cleared by its readers:
+    // posts, messages that reached the playback window by other ways, calls of any other
+    // import and of any other host function.
+    std::vector<Interaction> strays;
     std::vector<MenuItem> menu;    // what the module registered, in order
     std::vector<CallCheck> calls;  // one per call into the module, in order
     ImportWatch imports;           // the module's imports, as routed
+    // Each Windows call of the host's that failed, with its error: a test with any is void.
+    std::vector<std::string> failures;
 
     // True while every call into the module kept the cdecl contract.
     bool Balanced() const;
 
 private:
     uint32_t Call(const void *function, const uint32_t *arguments, uint32_t count);
-    long Log(const HostEvent &event); // its index in `events`
+    void Log(Interaction entry);
+    void Failed(const char *what);
     void TakeQueuedMessages();
 
     static void *ReplacementFor(const char *dll, const char *function);
@@ -132,6 +109,9 @@ private:
     static LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT message, WPARAM wparam,
                                                LPARAM lparam);
 
+    bool current_ = false;     // this is the process's stand-in host
+    bool classes_ = false;     // its window classes are registered
     int in_module_ = 0;
-    long sending_ = -1; // the event of the SendMessageA in progress, to the playback window
+    long sending_ = -1;        // the entry of the SendMessageA in progress, to the playback window
+    std::vector<std::pair<HWND, Role>> names_;
 };

@@ -1,6 +1,6 @@
 // Hundreds of load, set-up, command and unload cycles in one process, as when the user reloads
 // plug-ins: each load starts without a playback window, and nothing accumulates.
-#include "host_sequence.h"
+#include "module_test.h"
 
 #include <stdio.h>
 
@@ -34,7 +34,9 @@ ProcessUsage Usage()
 // not do what a fresh module does.
 bool Cycle(StandinHost &host, std::string &why)
 {
-    host.events.clear();
+    static const Sequence SetUp = Then({LookupFound(Role::Playback)}, BothRegistered);
+    static const Sequence Space = {CommandSent(Role::Playback, editor::PLAY_PAUSE.playback)};
+    host.log.clear();
     host.menu.clear();
     host.calls.clear();
     if (!host.Load(ModulePath()))
@@ -43,31 +45,33 @@ bool Cycle(StandinHost &host, std::string &why)
     // With no window of its own the filter cannot look the playback window up: anything sent
     // now would come from a handle kept from an earlier load.
     host.SetRecordWindow(nullptr);
-    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0);
-    if (!host.events.empty())
-        return why = "the playback window survived the unload", false;
+    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, editor::PLAY_PAUSE.id, 0);
+    if (!host.log.empty())
+        return why = "the playback window survived the unload: " + Mismatch(host.log, {}), false;
     host.SetRecordWindow(host.filter_window);
 
-    if (host.Init() != 1 || host.events.size() != 3 || host.events[0].kind != HostEventKind::Lookup)
-        return why = "FilterInit did not look up and register", false;
-    host.events.clear();
-    if (!host.PressKey(VK_SPACE, 0) || host.events.size() != 1 ||
-        host.events[0].kind != HostEventKind::Sent || host.events[0].wparam != 105 ||
-        !host.events[0].delivered)
-        return why = "Space did not reach the playback window", false;
+    std::string mismatch;
+    if (host.Init() != 1 || !(mismatch = Mismatch(host.log, SetUp)).empty())
+        return why = "FilterInit did not look up and register: " + mismatch, false;
+    host.log.clear();
+    if (!host.PressKey(editor::PLAY_PAUSE.key, editor::PLAY_PAUSE.modifiers) ||
+        !(mismatch = Mismatch(host.log, Space)).empty())
+        return why = "Space did not reach the playback window: " + mismatch, false;
     if (!host.Balanced())
         return why = "a call broke the cdecl contract", false;
     if (!host.strays.empty())
-        return why = "the module did what it never should: " + host.Describe(host.strays[0]), false;
+        return why = "the module did what it never should: " + Describe(host.strays[0]), false;
     if (!host.Unload())
         return why = "the module stayed loaded", false;
+    if (!host.failures.empty())
+        return why = "a call of the host's failed: " + host.failures[0], false;
     return true;
 }
 
 TEST(ReloadCycles, EachLoadStartsFreshAndNothingAccumulates)
 {
     StandinHost host;
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     std::string why;
 
     for (int cycle = 0; cycle < 20; ++cycle) // the loader's and USER32's own caches fill up

@@ -1,7 +1,7 @@
 // The shipped file itself: small, importing three USER32 functions and nothing else, with no
 // TLS and no start-up code, hardened as a modern Windows DLL should be, and with a version
 // resource that Windows reads.
-#include "host_sequence.h"
+#include "module_test.h"
 
 #include <string.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../plugin/version.h"
+#include "version.h"
 #include "pe_image.h"
 #include "text.h"
 
@@ -106,11 +106,7 @@ TEST_F(Artifact, VersionResource)
 
     // "0.01" in the fixed format is 0.1.0.0: the major number, then the two digits after the point.
     const std::string version = POKORAN_VERSION;
-    const size_t point = version.find('.');
-    ASSERT_NE(point, std::string::npos);
-    ASSERT_EQ(version.size(), point + 3) << version;
-    const DWORD major = std::stoul(version.substr(0, point));
-    const DWORD minor = std::stoul(version.substr(point + 1));
+    const DWORD major = POKORAN_VERSION_MAJOR, minor = POKORAN_VERSION_MINOR;
 
     VS_FIXEDFILEINFO *fixed = nullptr;
     UINT length = 0;

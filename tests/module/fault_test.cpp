@@ -1,7 +1,7 @@
 // Faults the editor's world can throw at the module: its playback window gone, a playback
 // window that belongs to another editor, a record without host functions. The cases that
 // could crash run in a child process, so that a crash fails the test instead of the run.
-#include "host_sequence.h"
+#include "module_test.h"
 
 #include <stdlib.h>
 
@@ -11,30 +11,39 @@
 
 namespace {
 
+using editor::PLAY_PAUSE;
+using editor::STOP;
 using Faults = ModuleTest;
 
 // The playback window closes and a new one opens: the module keeps the old handle, unchecked,
 // so commands go nowhere and nothing looks for the new window.
 TEST_F(Faults, DestroyedPlaybackWindowStaysCached)
 {
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     ASSERT_EQ(host.Init(), 1);
-    host.events.clear();
+    host.log.clear();
     closed_window = host.playback_window;
     host.DestroyPlaybackWindow();
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     ASSERT_NE(host.playback_window, closed_window) << "Windows gave the new window the old handle";
     ASSERT_FALSE(IsWindow(closed_window));
 
-    ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
-    ASSERT_TRUE(host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT));
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10002, 0), 0);
-    EXPECT_TRUE(Interactions({SentTo(ClosedWindow, WM_COMMAND, 105, 0),
-                              SentTo(ClosedWindow, WM_COMMAND, 101, 0)}));
+    // Sent to the old handle, and received nowhere.
+    Interaction play = CommandSent(Role::Closed, PLAY_PAUSE.playback);
+    Interaction stop = CommandSent(Role::Closed, STOP.playback);
+    for (Interaction *sent : {&play, &stop}) {
+        sent->handle = closed_window;
+        sent->compared |= Received;
+        sent->received = Receipt::NotSeen;
+    }
+    ASSERT_TRUE(host.PressKey(PLAY_PAUSE.key, PLAY_PAUSE.modifiers));
+    ASSERT_TRUE(host.PressKey(STOP.key, STOP.modifiers));
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, STOP.id + 1, 0), 0);
+    EXPECT_TRUE(Interactions({play, stop}));
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(BothRegistered));
     EXPECT_EQ(host.Message(host.filter_window, editor::MSG_WINDOW_STATE, 0, 0), 0);
-    EXPECT_TRUE(Interactions({Hide(FilterWindow)}));
+    EXPECT_TRUE(Interactions({Hidden(Role::Filter)}));
 }
 
 // Runs `session` in a child process, which exits with 0 when the session says all went well;
@@ -45,34 +54,42 @@ TEST_F(Faults, DestroyedPlaybackWindowStaysCached)
 bool SessionWithout(bool host_functions, bool register_slot)
 {
     StandinHost child;
-    child.CreatePlaybackWindow();
-    if (!child.Load(ModulePath()))
+    if (child.CreatePlaybackWindow() == nullptr || !child.Load(ModulePath()))
         return false;
     if (!host_functions)
         child.SetRecordHostFunctions(nullptr);
     if (!register_slot)
         child.functions[editor::SLOT_REGISTER_MENU_ITEM] = nullptr;
     bool ok = child.Init() == 1 && child.Init() == 1 && child.menu.empty();
-    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, 10000, 0) == 0;
-    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, 10001, 0) == 0;
+    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0) == 0;
+    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, STOP.id, 0) == 0;
     ok &= child.Message(child.filter_window, editor::MSG_WINDOW_STATE, 0, 0) == 0;
-    ok &= child.events.size() == 4; // the lookup, two commands sent, the window hidden
-    return ok && child.Balanced() && child.Unload();
+    const Sequence expected = {
+        LookupFound(Role::Playback),
+        CommandSent(Role::Playback, PLAY_PAUSE.playback),
+        CommandSent(Role::Playback, STOP.playback),
+        Hidden(Role::Filter),
+    };
+    ok &= Mismatch(child.log, expected).empty();
+    return ok && child.Balanced() && child.strays.empty() && child.Unload() &&
+           child.failures.empty();
 }
 
 bool SessionAfterPlaybackWindowDestroyed()
 {
     StandinHost child;
-    child.CreatePlaybackWindow();
-    if (!child.Load(ModulePath()) || child.Init() != 1)
+    if (child.CreatePlaybackWindow() == nullptr || !child.Load(ModulePath()) ||
+        child.Init() != 1)
         return false;
     child.DestroyPlaybackWindow();
     bool ok = true;
     for (int i = 0; i < 100; ++i) {
-        ok &= child.PressKey(VK_SPACE, i & 1) != nullptr;
-        ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, 10000, 0) == 0;
+        const editor::Command &command = i & 1 ? STOP : PLAY_PAUSE;
+        ok &= child.PressKey(command.key, command.modifiers) != nullptr;
+        ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0) == 0;
     }
-    return ok && child.Balanced() && child.Unload();
+    return ok && child.Balanced() && child.strays.empty() && child.Unload() &&
+           child.failures.empty();
 }
 
 // Plain tests, not fixtures: the child process then holds one host, the session's own.
@@ -100,16 +117,21 @@ public:
         const std::wstring program = BesideThisProgram(L"playback-peer.exe");
         wchar_t path[MAX_PATH];
         wchar_t directory[MAX_PATH];
-        GetTempPathW(MAX_PATH, directory);
-        GetTempFileNameW(directory, L"pkp", 0, path);
+        if (GetTempPathW(MAX_PATH, directory) == 0 ||
+            GetTempFileNameW(directory, L"pkp", 0, path) == 0) {
+            ADD_FAILURE() << "no file for the peer's log: error " << GetLastError();
+            return false;
+        }
         log_ = path;
 
         std::wstring command = L"\"" + program + L"\" \"" + log_ + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            nullptr, &startup, &process_))
+                            nullptr, &startup, &process_)) {
+            ADD_FAILURE() << "CreateProcessW (the playback peer): error " << GetLastError();
             return false;
+        }
         CloseHandle(process_.hThread);
         for (int tries = 0; tries < 500 && window == nullptr; ++tries) {
             Sleep(10);
@@ -120,19 +142,20 @@ public:
         return window != nullptr;
     }
 
-    // Closes the peer and returns what reached its window, one line per message.
-    std::vector<std::string> Stop()
+    // Closes the peer and returns what reached its window, as the peer wrote it (ArrivalLine).
+    std::string Stop()
     {
-        std::vector<std::string> lines;
+        std::string lines;
         if (process_.hProcess == nullptr)
             return lines;
         PostMessageW(window, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
             ADD_FAILURE() << "the playback peer did not exit within 10 s of WM_CLOSE; ended";
         End();
-        std::ifstream log(log_.c_str());
-        for (std::string line; std::getline(log, line);)
-            lines.push_back(line);
+        {
+            std::ifstream log(log_.c_str(), std::ios::binary);
+            lines.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        }
         DeleteFileW(log_.c_str());
         return lines;
     }
@@ -166,17 +189,26 @@ TEST_F(Faults, PlaybackWindowOfAnotherProcess)
     ASSERT_NE(owner, GetCurrentProcessId());
 
     peer_window = peer.window;
+    host.NameWindow(peer_window, Role::Peer);
 
     ASSERT_EQ(host.Init(), 1);
-    EXPECT_TRUE(Interactions(LookupThen(PeerWindow, BothRegistered)));
-    ASSERT_TRUE(host.PressKey(VK_SPACE, 0));
-    ASSERT_TRUE(host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT));
-    EXPECT_TRUE(Interactions({SentTo(PeerWindow, WM_COMMAND, 105, 0),
-                              SentTo(PeerWindow, WM_COMMAND, 101, 0)}))
+    EXPECT_TRUE(Interactions(Then({LookupFound(Role::Peer)}, BothRegistered)));
+    ASSERT_TRUE(host.PressKey(PLAY_PAUSE.key, PLAY_PAUSE.modifiers));
+    ASSERT_TRUE(host.PressKey(STOP.key, STOP.modifiers));
+    EXPECT_TRUE(Interactions({CommandSent(Role::Peer, PLAY_PAUSE.playback),
+                              CommandSent(Role::Peer, STOP.playback)}))
         << "no second lookup";
 
-    const std::vector<std::string> expected = {"sent 105 0", "sent 101 0"};
-    EXPECT_EQ(peer.Stop(), expected);
+    // What the peer's window saw: both sent, from this process, nothing posted.
+    Sequence reached = {CommandSent(Role::Playback, PLAY_PAUSE.playback),
+                        CommandSent(Role::Playback, STOP.playback)};
+    for (Interaction &entry : reached)
+        entry.received = Receipt::OtherThread;
+    std::vector<Interaction> arrivals;
+    std::string error;
+    ASSERT_TRUE(ParseArrivals(peer.Stop(), arrivals, error)) << "the peer wrote: " << error;
+    const std::string mismatch = Mismatch(arrivals, reached);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <io.h>
 #include <stdio.h>
 
-#include "host_sequence.h"
+#include "module_test.h"
 #include "text.h"
 
 static std::wstring Module;

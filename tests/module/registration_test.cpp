@@ -1,6 +1,6 @@
 // FilterInit: the playback-window lookup, then both menu commands registered with the host,
 // play or pause first. Each test starts from a freshly loaded module.
-#include "host_sequence.h"
+#include "module_test.h"
 
 #include <string.h>
 
@@ -13,19 +13,25 @@ struct InitCase {
     Sequence expected;
 };
 
+using editor::PLAY_PAUSE;
+using editor::STOP;
+
 const InitCase InitCases[] = {
-    {"RegistersBothCommands", true, FilterWindow,
-     {Lookup(PlaybackWindow),
-      Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-      Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, editor::MODIFIER_SHIFT)}},
-    {"PlaybackWindowAbsent", false, FilterWindow,
-     {Lookup(NoWindow),
-      Register(PLAY_PAUSE_TEXT, FilterWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-      Register(STOP_TEXT, FilterWindow, STOP_ID, VK_SPACE, editor::MODIFIER_SHIFT)}},
-    {"NoRecordWindowNoLookup", true, NoWindow,
-     {Register(PLAY_PAUSE_TEXT, NoWindow, PLAY_PAUSE_ID, VK_SPACE, 0),
-      Register(STOP_TEXT, NoWindow, STOP_ID, VK_SPACE, editor::MODIFIER_SHIFT)}},
+    {"RegistersBothCommands", true, Role::Filter,
+     {LookupFound(Role::Playback),
+      Registered(PLAY_PAUSE, Role::Filter),
+      Registered(STOP, Role::Filter)}},
+    {"PlaybackWindowAbsent", false, Role::Filter,
+     {LookupFound(Role::None),
+      Registered(PLAY_PAUSE, Role::Filter),
+      Registered(STOP, Role::Filter)}},
+    {"NoRecordWindowNoLookup", true, Role::None,
+     {Registered(PLAY_PAUSE, Role::None),
+      Registered(STOP, Role::None)}},
 };
+
+const Sequence FindsNothingRegistersBoth = Then({LookupFound(Role::None)}, BothRegistered);
+const Sequence FindsAndRegistersBoth = Then({LookupFound(Role::Playback)}, BothRegistered);
 
 // Names the row in test output instead of dumping its bytes.
 void PrintTo(const InitCase &row, std::ostream *out)
@@ -38,8 +44,9 @@ class Init : public ModuleTest, public ::testing::WithParamInterface<InitCase> {
 TEST_P(Init, Row)
 {
     const InitCase &row = GetParam();
-    if (row.playback_exists)
-        host.CreatePlaybackWindow();
+    if (row.playback_exists) {
+        ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
+    }
     SetRecordWindow(row.record_window);
 
     EXPECT_EQ(host.Init(), 1);
@@ -57,13 +64,13 @@ using Registration = ModuleTest;
 TEST_F(Registration, RepeatedInitLooksUpOnlyUntilFound)
 {
     EXPECT_EQ(host.Init(), 1);
-    EXPECT_TRUE(Interactions(LookupThen(NoWindow, BothRegistered)));
+    EXPECT_TRUE(Interactions(FindsNothingRegistersBoth));
     EXPECT_EQ(host.Init(), 1);
-    EXPECT_TRUE(Interactions(LookupThen(NoWindow, BothRegistered)));
+    EXPECT_TRUE(Interactions(FindsNothingRegistersBoth));
 
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     EXPECT_EQ(host.Init(), 1);
-    EXPECT_TRUE(Interactions(LookupThen(PlaybackWindow, BothRegistered)));
+    EXPECT_TRUE(Interactions(FindsAndRegistersBoth));
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(BothRegistered));
 }
@@ -71,30 +78,31 @@ TEST_F(Registration, RepeatedInitLooksUpOnlyUntilFound)
 TEST_F(Registration, AbsentPlaybackWindowLookedUpByNextCommand)
 {
     EXPECT_EQ(host.Init(), 1);
-    EXPECT_TRUE(Interactions(LookupThen(NoWindow, BothRegistered)));
-    host.CreatePlaybackWindow();
-    ASSERT_TRUE(host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT));
-    EXPECT_TRUE(Interactions({Lookup(PlaybackWindow), Sent(WM_COMMAND, 101, 0)}));
+    EXPECT_TRUE(Interactions(FindsNothingRegistersBoth));
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
+    ASSERT_TRUE(host.PressKey(STOP.key, STOP.modifiers));
+    EXPECT_TRUE(Interactions(
+        {LookupFound(Role::Playback), CommandSent(Role::Playback, STOP.playback)}));
 }
 
 // Without the host's functions there is nothing to register with: FilterInit still succeeds
 // and the commands still work when they arrive.
 TEST_F(Registration, NullHostFunctions)
 {
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     host.SetRecordHostFunctions(nullptr);
     EXPECT_EQ(host.Init(), 1);
-    EXPECT_TRUE(Interactions({Lookup(PlaybackWindow)}));
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
-    EXPECT_TRUE(Interactions({Sent(WM_COMMAND, 105, 0)}));
+    EXPECT_TRUE(Interactions({LookupFound(Role::Playback)}));
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0), 0);
+    EXPECT_TRUE(Interactions({CommandSent(Role::Playback, PLAY_PAUSE.playback)}));
 }
 
 TEST_F(Registration, NullRegisterMenuItemSlot)
 {
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     host.functions[editor::SLOT_REGISTER_MENU_ITEM] = nullptr;
     EXPECT_EQ(host.Init(), 1);
-    EXPECT_TRUE(Interactions({Lookup(PlaybackWindow)}));
+    EXPECT_TRUE(Interactions({LookupFound(Role::Playback)}));
 }
 
 // A registration may change the record; the next one must see the record as it is then.
@@ -121,8 +129,9 @@ TEST_F(Registration, RecordReadAfreshForEachCommand)
 {
     Calls.clear();
     memcpy(SecondFunctions, host.functions, sizeof SecondFunctions); // the other slots trap
-    host.functions[editor::SLOT_REGISTER_MENU_ITEM] = reinterpret_cast<void *>(FirstRegister);
-    SecondFunctions[editor::SLOT_REGISTER_MENU_ITEM] = reinterpret_cast<void *>(SecondRegister);
+    const editor::RegisterMenuItemProc first = FirstRegister, second = SecondRegister;
+    host.functions[editor::SLOT_REGISTER_MENU_ITEM] = reinterpret_cast<void *>(first);
+    SecondFunctions[editor::SLOT_REGISTER_MENU_ITEM] = reinterpret_cast<void *>(second);
 
     EXPECT_EQ(host.Init(), 1);
     const std::vector<std::pair<HWND, int>> expected = {
@@ -130,7 +139,7 @@ TEST_F(Registration, RecordReadAfreshForEachCommand)
         {reinterpret_cast<HWND>(0x1234), 2},
     };
     EXPECT_EQ(Calls, expected);
-    EXPECT_TRUE(Interactions({Lookup(NoWindow)}));
+    EXPECT_TRUE(Interactions({LookupFound(Role::None)}));
     host.SetRecordWindow(host.filter_window);
     host.RestoreHostFunctions();
 }

@@ -1,6 +1,8 @@
 // The module as the editor's loader sees it: its one export, what it imports, and the filter
 // table it hands over, byte for byte.
-#include "host_sequence.h"
+#include "module_test.h"
+
+#include "version.h"
 
 #include <string.h>
 
@@ -62,8 +64,9 @@ TEST_F(ModuleFile, TableLayout)
 
 TEST_F(ModuleFile, TextsInCodePage932)
 {
-    const char name[] = "\x83\x7c\x83\x52\x83\x89\x83\x93"; // ポコラン
-    const char info[] = "\x83\x7c\x83\x52\x83\x89\x83\x93 version 0.01"; // ポコラン version 0.01
+    // ポコラン, and ポコラン version 0.01 for the version in VERSION.
+    const std::string name = editor::FILTER_NAME_932;
+    const std::string info = name + " version " POKORAN_VERSION;
     ASSERT_NE(host.TableField(editor::TABLE_NAME), 0u);
     ASSERT_NE(host.TableField(editor::TABLE_INFO_TEXT), 0u);
     EXPECT_EQ(host.TableText(editor::TABLE_NAME), name);
@@ -89,11 +92,11 @@ TEST_F(ModuleFile, TableAndRecordStayTheSameThroughASession)
     memcpy(record, host.record, sizeof record);
     memcpy(functions, host.functions, sizeof functions);
 
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     EXPECT_EQ(host.GetFilterTable(), host.table);
     EXPECT_EQ(host.Init(), 1);
-    host.PressKey(VK_SPACE, 0);
-    host.PressKey(VK_SPACE, editor::MODIFIER_SHIFT);
+    host.PressKey(editor::PLAY_PAUSE.key, editor::PLAY_PAUSE.modifiers);
+    host.PressKey(editor::STOP.key, editor::STOP.modifiers);
     host.Message(host.filter_window, editor::MSG_WINDOW_STATE, 0, 0);
     host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 12345, 0);
     host.Message(host.filter_window, WM_PAINT, 0, 0);
@@ -107,18 +110,20 @@ TEST_F(ModuleFile, TableAndRecordStayTheSameThroughASession)
 // Unloading forgets the playback window: the next load has to find it again.
 TEST_F(ModuleFile, ReloadStartsWithoutPlaybackWindow)
 {
-    host.CreatePlaybackWindow();
+    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     EXPECT_EQ(host.Init(), 1);
-    host.events.clear();
+    host.log.clear();
     ASSERT_TRUE(host.Unload());
     ASSERT_TRUE(host.Load(ModulePath()));
 
+    const int play_pause = editor::PLAY_PAUSE.id;
     host.SetRecordWindow(nullptr); // no lookup possible: only a remembered window could be used
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, play_pause, 0), 0);
     EXPECT_TRUE(Interactions({}));
     host.SetRecordWindow(host.filter_window);
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 10000, 0), 0);
-    EXPECT_TRUE(Interactions({Lookup(PlaybackWindow), Sent(WM_COMMAND, 105, 0)}));
+    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, play_pause, 0), 0);
+    EXPECT_TRUE(Interactions(
+        {LookupFound(Role::Playback), CommandSent(Role::Playback, editor::PLAYBACK_PLAY_PAUSE)}));
 }
 
 } // namespace

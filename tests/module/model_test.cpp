@@ -2,7 +2,7 @@
 // with the real module by a seeded stream of host calls. After every call both must agree on
 // the result and on every interaction, lookups included. A failure names its seed and step;
 // POKORAN_MODEL_SEED=N replays one seed, POKORAN_MODEL_STEPS=N sets the length.
-#include "host_sequence.h"
+#include "module_test.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -13,7 +13,8 @@
 namespace {
 
 // What the module does, as a state machine: one kept handle, and the interactions each call
-// must produce, given the host's windows as they are at the time of the call.
+// must produce, given the host's windows as they are at the time of the call. Its entries name
+// windows by handle; the check gives them the roles the host knows them by.
 struct Model {
     HWND kept = nullptr;
 
@@ -23,62 +24,49 @@ struct Model {
         HWND playback;     // the open playback window, or null
     };
 
-    HWND FindPlaybackWindow(const World &world, std::vector<HostEvent> &out)
+    HWND FindPlaybackWindow(const World &world, Sequence &out)
     {
         if (world.record_window != nullptr && kept == nullptr) {
             kept = world.playback;
-            out.push_back(Interaction(HostEventKind::Lookup, world.playback));
+            out.push_back(At(LookupFound(Role::Unnamed), world.playback));
         }
         return kept;
     }
 
-    int Init(const World &world, std::vector<HostEvent> &out)
+    int Init(const World &world, Sequence &out)
     {
         FindPlaybackWindow(world, out);
         if (world.can_register) {
-            out.push_back(Registration(PLAY_PAUSE_TEXT, world.record_window, 10000, 0));
-            out.push_back(
-                Registration(STOP_TEXT, world.record_window, 10001, editor::MODIFIER_SHIFT));
+            out.push_back(At(Registered(editor::PLAY_PAUSE, Role::Unnamed), world.record_window));
+            out.push_back(At(Registered(editor::STOP, Role::Unnamed), world.record_window));
         }
         return 1;
     }
 
-    int Message(const World &world, HWND window, UINT message, WPARAM wparam,
-                std::vector<HostEvent> &out)
+    int Message(const World &world, HWND window, UINT message, WPARAM wparam, Sequence &out)
     {
         if (message == editor::MSG_WINDOW_STATE) {
-            out.push_back(Interaction(HostEventKind::Show, window));
+            out.push_back(At(Hidden(Role::Unnamed), window));
         } else if (message == editor::MSG_MENU_COMMAND) {
             const HWND target = FindPlaybackWindow(world, out);
-            const unsigned id = wparam & 0xFFFF;
-            if (target != nullptr && (id == 10000 || id == 10001)) {
-                HostEvent sent = Interaction(HostEventKind::Sent, target);
-                sent.message = WM_COMMAND;
-                sent.wparam = id == 10000 ? 105 : 101;
+            const int id = static_cast<int>(wparam & 0xFFFF);
+            for (const editor::Command *command : {&editor::PLAY_PAUSE, &editor::STOP}) {
+                if (target == nullptr || id != command->id)
+                    continue;
+                Interaction sent = At(CommandSent(Role::Unnamed, command->playback), target);
                 // A kept handle whose window has closed takes the message nowhere.
-                sent.delivered = target == world.playback;
+                sent.compared |= Received;
+                sent.received = target == world.playback ? Receipt::SameThread : Receipt::NotSeen;
                 out.push_back(sent);
             }
         }
         return 0;
     }
 
-    static HostEvent Interaction(HostEventKind kind, HWND window)
+    static Interaction At(Interaction entry, HWND window)
     {
-        HostEvent event;
-        event.kind = kind;
-        event.window = window;
-        return event;
-    }
-
-    static HostEvent Registration(const char *text, HWND window, int id, int modifiers)
-    {
-        HostEvent event = Interaction(HostEventKind::Register, window);
-        event.text = text;
-        event.id = id;
-        event.key = VK_SPACE;
-        event.modifiers = modifiers;
-        return event;
+        entry.handle = window;
+        return entry;
     }
 };
 
@@ -104,7 +92,9 @@ UINT AnyMessage(Random &random)
     case 2: return editor::MSG_MENU_COMMAND;
     case 3: return editor::MSG_WINDOW_STATE + random.Below(9) - 4; // the neighbours
     case 4: return editor::MSG_MENU_COMMAND + random.Below(9) - 4;
-    case 5: return (random.Below(2) ? 1134 : 1137) | ((1 + random.Below(0xFFFF)) << 16);
+    case 5:
+        return (random.Below(2) ? editor::MSG_WINDOW_STATE : editor::MSG_MENU_COMMAND) |
+               ((1 + random.Below(0xFFFF)) << 16);
     case 6: return random.Below(2) ? WM_COMMAND : 0;
     default: return random.Next();
     }
@@ -112,7 +102,8 @@ UINT AnyMessage(Random &random)
 
 WPARAM AnyFirstParameter(Random &random)
 {
-    static const WPARAM ids[] = {10000, 10001, 10002, 9999, 0, 0xFFFF};
+    const WPARAM play_pause = editor::PLAY_PAUSE.id, stop = editor::STOP.id;
+    const WPARAM ids[] = {play_pause, stop, stop + 1, play_pause - 1, 0, 0xFFFF};
     const WPARAM low = random.Below(4) ? ids[random.Below(6)] : random.Below(0x10000);
     const WPARAM high = random.Below(2) ? 0 : random.Below(0x10000) << 16;
     return high | low;
@@ -138,7 +129,7 @@ protected:
 
         for (int step = 0; step < steps; ++step) {
             const Model::World world{host.RecordWindow(), can_register, host.playback_window};
-            std::vector<HostEvent> expected;
+            Sequence expected;
             std::string call;
             int result = 0, expected_result = 0;
 
@@ -148,13 +139,15 @@ protected:
                 result = host.Init();
                 expected_result = model.Init(world, expected);
             } else if (pick < 72) {
-                static const Role roles[] = {FilterWindow, FilterWindow, OtherWindow, NoWindow};
-                const HWND window = WindowOf(roles[random.Below(4)]);
+                static const Role roles[] = {Role::Filter, Role::Filter, Role::Other, Role::None};
+                static const char *const names[] = {"filter", "filter", "other", "null"};
+                const uint32_t which = random.Below(4);
+                const HWND window = WindowOf(roles[which]);
                 const UINT message = AnyMessage(random);
                 const WPARAM wparam = AnyFirstParameter(random);
                 const LPARAM lparam = static_cast<LPARAM>(random.Next());
                 std::ostringstream text;
-                text << "FilterWndProc(" << host.WindowName(window) << ", " << message << ", 0x"
+                text << "FilterWndProc(" << names[which] << ", " << message << ", 0x"
                      << std::hex << wparam << ", 0x" << lparam << ")";
                 call = text.str();
                 result = host.Message(window, message, wparam, lparam);
@@ -174,14 +167,14 @@ protected:
                     call = "record loses its host functions";
                 } else {
                     host.functions[editor::SLOT_REGISTER_MENU_ITEM] = nullptr;
-                    call = "slot 68 empty";
+                    call = "the registration's slot empty";
                 }
             } else if (pick < 94) {
                 if (host.playback_window != nullptr) {
                     host.DestroyPlaybackWindow();
                     call = "playback window closes";
                 } else {
-                    host.CreatePlaybackWindow();
+                    ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
                     call = "playback window opens";
                 }
             } else {
@@ -194,22 +187,17 @@ protected:
             if (trail.size() > 20)
                 trail.pop_front();
 
-            bool same = result == expected_result && host.events.size() == expected.size();
-            for (size_t i = 0; same && i < expected.size(); ++i)
-                same = SameInteraction(host.events[i], expected[i]);
-            if (!same || !host.Balanced()) {
-                std::string report;
-                for (const HostEvent &event : expected)
-                    report += "\n    " + host.Describe(event);
-                report += "\n  module (result " + std::to_string(result) + "):";
-                for (const HostEvent &event : host.events)
-                    report += "\n    " + host.Describe(event);
+            for (Interaction &entry : expected)
+                entry.window = host.RoleOf(entry.handle);
+            const std::string mismatch = Mismatch(host.log, expected);
+            if (result != expected_result || !mismatch.empty() || !host.Balanced()) {
                 FAIL() << "seed " << seed << ", step " << step << ": " << call
-                       << "\n  model (result " << expected_result << "):" << report
+                       << "\n  result " << result << ", the model's " << expected_result
+                       << (mismatch.empty() ? "" : "\n  ") << mismatch
                        << "\n  the last calls:" << Lines(trail)
                        << (host.Balanced() ? "" : "\n  a call broke the cdecl contract");
             }
-            host.events.clear();
+            host.log.clear();
             host.menu.clear();
             host.calls.clear();
         }
@@ -234,7 +222,7 @@ TEST_F(ModelCheck, SeededStreamsOfHostCalls)
         host.SetRecordWindow(host.filter_window);
         host.RestoreHostFunctions();
         host.DestroyPlaybackWindow();
-        host.events.clear();
+        host.log.clear();
     }
 }
 

@@ -1,0 +1,41 @@
+// The tests' view of the stand-in host: a freshly loaded module for each test, and the tables
+// of what it must do (interaction.h), one entry per interaction, oldest first.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor.h"
+#include "interaction.h"
+#include "standin_host.h"
+
+// The module under test, as given on the command line.
+const std::wstring &ModulePath();
+
+// Both commands registered with the filter's window, play or pause first. Inline, so that
+// tables of other files made from it are made after it.
+inline const Sequence BothRegistered = {
+    Registered(editor::PLAY_PAUSE, Role::Filter),
+    Registered(editor::STOP, Role::Filter),
+};
+// `first`, then `rest`.
+Sequence Then(Sequence first, const Sequence &rest);
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The window a role names: the host's own, or one the test made and named.
+    HWND WindowOf(Role role) const;
+    // The record's window becomes the one `role` names.
+    void SetRecordWindow(Role role) { host.SetRecordWindow(WindowOf(role)); }
+    // The log since the last check is what `expected` describes; the log is then cleared.
+    ::testing::AssertionResult Interactions(const Sequence &expected);
+
+    StandinHost host;
+    HWND other_window = nullptr;  // a window of the host's, neither the filter's nor playback
+    HWND peer_window = nullptr;   // a playback window of another process, when a test starts one
+    HWND closed_window = nullptr; // a playback window that was found and then closed
+};
