@@ -201,14 +201,21 @@ ImportTable ImportTableOf(HMODULE module)
 
 // A module that stays mapped when the host lets it go (here held by a load of the test's own)
 // calls Windows again, not the host's trampolines, which are gone; every import page keeps
-// the protection it had.
+// the protection it had. The table is made read-only first, as where a linker puts it among
+// the read-only data: routing it must then change the protection, and give it back.
 TEST(StandinHost, UnloadPointsImportsBack)
 {
     const HMODULE held = LoadLibraryW(FaultyModule().c_str());
     ASSERT_NE(held, nullptr) << "LoadLibraryW: error " << GetLastError();
+    for (const ImportedDll &dll : Imports(held))
+        for (IMAGE_THUNK_DATA32 *entry : dll.addresses) {
+            DWORD was;
+            ASSERT_TRUE(VirtualProtect(entry, sizeof *entry, PAGE_READONLY, &was))
+                << "VirtualProtect: error " << GetLastError();
+        }
     const ImportTable before = ImportTableOf(held);
     ASSERT_FALSE(before.targets.empty());
-    ASSERT_NE(before.protection, 0u);
+    ASSERT_EQ(before.protection, static_cast<DWORD>(PAGE_READONLY));
     {
         StandinHost host;
         ASSERT_TRUE(host.Load(FaultyModule()));

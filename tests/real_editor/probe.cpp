@@ -3,27 +3,13 @@
 // in the process and stays for as long as the editor runs, so that the driver may come and go.
 //
 // It writes, in the folder named by POKORAN_PROBE_DIR (in the editor's environment):
-//   events.txt  one line for each WM_COMMAND that reaches the playback window:
-//               "sent WPARAM LPARAM same-thread|other-thread" or "posted WPARAM LPARAM"
+//   events.txt  one line for each WM_COMMAND that reaches the playback window, as ArrivalLine
+//               (interaction.h) writes it: "sent WPARAM LPARAM same-thread|other-thread" or
+//               "posted WPARAM LPARAM"
 //   reply.txt   the answer to the request in request.txt, made when the driver sends the main
 //               window the registered message "PokoranEditorProbe"
-// Requests, one line, UTF-8, menu paths with "/" between the levels:
-//   menu PATH        the items of the menu at PATH (empty: the menu bar): "TEXT\tID\tSTATE"
-//   invoke PATH      posts the main window the command of the menu item at PATH
-//   rows TITLE       the rows of the lists in the editor's window titled TITLE, "CELL\tCELL..."
-//   select TITLE\tROW selects the row whose first cell is ROW there, as a click on it does
-//   choice TITLE\tTEXT  where the row TEXT of the list to choose from (the list box that is no
-//                    column beside the first) in the window titled TITLE is on the screen,
-//                    scrolled into view: "LEFT TOP RIGHT BOTTOM"
-//   textboxes TITLE  the text boxes (multi-line edit controls) of the window titled TITLE, one a
-//                    line: "LEFT TOP RIGHT BOTTOM\tTEXT", the text's line ends as "\n"
-//   itemrect ITEM    where the menu bar's item ITEM is on the screen: "LEFT TOP RIGHT BOTTOM"
-//   popup            the items of the shortcut menu open now: "TEXT\tLEFT TOP RIGHT BOTTOM"
-//   drop TITLE\tX Y\tPATH  drops the file PATH on the editor's window titled TITLE, at X, Y of
-//                    its client area, as Explorer does
-//   ping             "ready"
-//   status           "watching" when both hooks are in place and every line so far reached
-//                    events.txt, which can be written to; otherwise "not watching: WHY"
+// A request is one line, UTF-8: a verb of the table at the end (its usage is the answer to any
+// other), a space, and its argument; menu paths have "/" between the levels.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -34,6 +20,7 @@
 #include <vector>
 
 #include "editor.h"
+#include "interaction.h"
 #include "probe_protocol.h"
 
 namespace {
@@ -380,49 +367,91 @@ std::string Status()
     return why.empty() ? "watching\n" : "not watching:" + why + "\n";
 }
 
+// "TITLE\tREST": false when there is no tab.
+bool SplitAtTab(const std::wstring &argument, std::wstring &title, std::wstring &rest)
+{
+    const size_t tab = argument.find(L'\t');
+    if (tab == std::wstring::npos)
+        return false;
+    title = argument.substr(0, tab);
+    rest = argument.substr(tab + 1);
+    return true;
+}
+
+std::string Usage();
+
+struct Request {
+    const char *verb;
+    const char *argument; // as the usage shows it
+    const char *what;
+    std::string (*answer)(const std::wstring &argument); // null: the usage, for a wrong argument
+};
+
+const Request Requests[] = {
+    {"ping", "", "\"ready\"", [](const std::wstring &) { return std::string("ready\n"); }},
+    {"status", "",
+     "\"watching\" when both hooks are in place and every line so far reached events.txt, "
+     "which can be written to; otherwise \"not watching: WHY\"",
+     [](const std::wstring &) { return Status(); }},
+    {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",
+     ListMenu},
+    {"invoke", "PATH", "posts the main window the command of the menu item at PATH", Invoke},
+    {"rows", "TITLE",
+     "the rows of the lists in the editor's window titled TITLE, \"CELL\\tCELL...\"", ListRows},
+    {"select", "TITLE\\tROW",
+     "selects the row whose first cell is ROW there, as a click on it does",
+     [](const std::wstring &argument) {
+         std::wstring title, row;
+         return SplitAtTab(argument, title, row) ? SelectRow(title, row) : Usage();
+     }},
+    {"choice", "TITLE\\tTEXT",
+     "where the row TEXT of the list to choose from (the list box that is no column beside the "
+     "first) in the window titled TITLE is on the screen, scrolled into view: "
+     "\"LEFT TOP RIGHT BOTTOM\"",
+     [](const std::wstring &argument) {
+         std::wstring title, text;
+         return SplitAtTab(argument, title, text) ? ChoiceRect(title, text) : Usage();
+     }},
+    {"textboxes", "TITLE",
+     "the text boxes (multi-line edit controls) of the window titled TITLE, one a line: "
+     "\"LEFT TOP RIGHT BOTTOM\\tTEXT\", the text's line ends as \"\\n\"",
+     TextBoxes},
+    {"itemrect", "ITEM", "where the menu bar's item ITEM is on the screen: \"LEFT TOP RIGHT BOTTOM\"",
+     MenuBarItemRect},
+    {"popup", "", "the items of the shortcut menu open now: \"TEXT\\tLEFT TOP RIGHT BOTTOM\"",
+     [](const std::wstring &) { return PopupItems(); }},
+    {"drop", "TITLE\\tX Y\\tPATH",
+     "drops the file PATH on the editor's window titled TITLE, at X, Y of its client area, as "
+     "Explorer does",
+     [](const std::wstring &argument) {
+         std::wstring title, rest, point, path;
+         int x = 0, y = 0;
+         if (!SplitAtTab(argument, title, rest) || !SplitAtTab(rest, point, path) ||
+             swscanf(point.c_str(), L"%d %d", &x, &y) != 2)
+             return Usage();
+         return Drop(title, x, y, path);
+     }},
+};
+
+std::string Usage()
+{
+    std::string usage = "requests:\n";
+    for (const Request &request : Requests)
+        usage += std::string("  ") + request.verb + (*request.argument ? " " : "") +
+                 request.argument + "\n      " + request.what + "\n";
+    return usage;
+}
+
 std::string Answer(const std::string &request)
 {
     const size_t space = request.find(' ');
     const std::string verb = request.substr(0, space);
     const std::wstring argument =
         space == std::string::npos ? L"" : Wide(request.substr(space + 1));
-    if (verb == "ping")
-        return "ready\n";
-    if (verb == "status")
-        return Status();
-    if (verb == "menu")
-        return ListMenu(argument);
-    if (verb == "invoke")
-        return Invoke(argument);
-    if (verb == "rows")
-        return ListRows(argument);
-    if (verb == "select") {
-        const size_t tab = argument.find(L'\t');
-        if (tab == std::wstring::npos)
-            return "select TITLE<tab>ROW\n";
-        return SelectRow(argument.substr(0, tab), argument.substr(tab + 1));
-    }
-    if (verb == "choice") {
-        const size_t tab = argument.find(L'\t');
-        if (tab == std::wstring::npos)
-            return "choice TITLE<tab>TEXT\n";
-        return ChoiceRect(argument.substr(0, tab), argument.substr(tab + 1));
-    }
-    if (verb == "itemrect")
-        return MenuBarItemRect(argument);
-    if (verb == "textboxes")
-        return TextBoxes(argument);
-    if (verb == "popup")
-        return PopupItems();
-    if (verb == "drop") {
-        const size_t first = argument.find(L'\t'), second = argument.find(L'\t', first + 1);
-        int x = 0, y = 0;
-        if (second == std::wstring::npos ||
-            swscanf(argument.c_str() + first + 1, L"%d %d", &x, &y) != 2)
-            return "drop TITLE<tab>X Y<tab>PATH\n";
-        return Drop(argument.substr(0, first), x, y, argument.substr(second + 1));
-    }
-    return "unknown request\n";
+    for (const Request &known : Requests)
+        if (verb == known.verb)
+            return known.answer(argument);
+    return Usage();
 }
 
 void AnswerRequest()
@@ -442,15 +471,9 @@ void AnswerRequest()
     }
 }
 
-void NoteCommand(const char *how, HWND window, WPARAM wparam, LPARAM lparam, const char *from)
+void NoteCommand(Did did, HWND window, WPARAM wparam, LPARAM lparam, Receipt received)
 {
-    if (!IsPlaybackWindow(window))
-        return;
-    std::string line = std::string(how) + " " + std::to_string(wparam) + " " +
-                       std::to_string(lparam);
-    if (from != nullptr)
-        line += std::string(" ") + from;
-    if (!Append(EventsFile, line))
+    if (IsPlaybackWindow(window) && !Append(EventsFile, ArrivalLine(did, wparam, lparam, received)))
         ++LostLines;
 }
 
@@ -460,8 +483,8 @@ LRESULT CALLBACK SentHook(int code, WPARAM wparam, LPARAM lparam)
         const auto *message = reinterpret_cast<const CWPSTRUCT *>(lparam);
         if (message->message == WM_COMMAND) {
             const DWORD sender = InSendMessageEx(nullptr);
-            NoteCommand("sent", message->hwnd, message->wParam, message->lParam,
-                        sender == ISMEX_NOSEND ? "same-thread" : "other-thread");
+            NoteCommand(Did::Sent, message->hwnd, message->wParam, message->lParam,
+                        sender == ISMEX_NOSEND ? Receipt::SameThread : Receipt::OtherThread);
         } else if (ProbeMessage != 0 && message->message == ProbeMessage) {
             MainWindow = message->hwnd;
             AnswerRequest();
@@ -475,7 +498,8 @@ LRESULT CALLBACK PostedHook(int code, WPARAM wparam, LPARAM lparam)
     if (code == HC_ACTION && wparam == PM_REMOVE) {
         const auto *message = reinterpret_cast<const MSG *>(lparam);
         if (message->message == WM_COMMAND)
-            NoteCommand("posted", message->hwnd, message->wParam, message->lParam, nullptr);
+            NoteCommand(Did::Posted, message->hwnd, message->wParam, message->lParam,
+                        Receipt::NotSeen);
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
