@@ -387,7 +387,7 @@ struct Verb {
 };
 
 const Verb Verbs[] = {
-    {"windows", "", "the editor's top-level windows: CLASS\tshown|hidden\tmenu|-\tTITLE",
+    {"windows", "", "the editor's top-level windows: CLASS\\tshown|hidden\\tmenu|-\\tTITLE",
      ListWindows},
     {"inject", "", "loads editor-probe.dll into the editor's UI thread, within 20 seconds",
      Inject},
@@ -418,7 +418,7 @@ const Verb Verbs[] = {
     {"move", "WINDOW X Y", "moves the window's top left corner to X, Y on the screen", Move},
     {"cancel", "WINDOW", "cancels the dialog box, as its Cancel button does", Cancel},
     {"controls", "WINDOW",
-     "the window's controls: CLASS\tchecked|-\tTEXT\tLEFT TOP RIGHT BOTTOM", Controls},
+     "the window's controls: CLASS\\tchecked|-\\tTEXT\\tLEFT TOP RIGHT BOTTOM", Controls},
     {"press", "WINDOW",
      "presses the button of the window whose text is on standard input, as a click does", Press},
     {"state", "playback", "the frame shown, from the title: \"FRAME FRAMES\", or \"none\"",
