@@ -105,7 +105,7 @@ bool ImportWatch::Attach(HMODULE module, ReplacementFor replacement, CallReport 
         void *instead = replacement(slots[i].dll.c_str(), slots[i].function.c_str());
         const void *target = instead != nullptr ? instead : code_ + i * TRAMPOLINE_SIZE;
         if (!Point(slots[i].routed.slot, reinterpret_cast<DWORD>(target), failure)) {
-            const std::string why = failure;
+            const std::string why = failure; // the first failure, whatever undoing it meets
             Detach();
             failure = why;
             return false;
@@ -122,12 +122,9 @@ bool ImportWatch::PointBack()
         routed_.clear();
         return true;
     }
-    std::string why;
     while (!routed_.empty()) {
-        if (!Point(routed_.back().slot, routed_.back().original, why)) {
-            failure = why;
+        if (!Point(routed_.back().slot, routed_.back().original, failure))
             return false;
-        }
         routed_.pop_back();
     }
     return true;

@@ -23,12 +23,21 @@ Interaction Registered(const editor::Command &command, Role window)
     return entry;
 }
 
+Interaction CommandSent(Role window, WPARAM wparam, Receipt received)
+{
+    return {Did::Sent, Window | Message | Wparam | Lparam | Received, window, WM_COMMAND, wparam,
+            0, received};
+}
+
 Interaction CommandSent(Role window, WPARAM wparam)
 {
     // Only the host's own playback window is one whose receipt the host sees.
-    const bool seen = window == Role::Playback;
-    return {Did::Sent, Window | Message | Wparam | Lparam | (seen ? Received : 0u), window,
-            WM_COMMAND, wparam, 0, seen ? Receipt::SameThread : Receipt::NotSeen};
+    Interaction entry = CommandSent(window, wparam, Receipt::SameThread);
+    if (window != Role::Playback) {
+        entry.compared &= ~Received;
+        entry.received = Receipt::NotSeen;
+    }
+    return entry;
 }
 
 Interaction Hidden(Role window)

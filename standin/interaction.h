@@ -90,6 +90,8 @@ Interaction Registered(const editor::Command &command, Role window);
 // SendMessageA(window, WM_COMMAND, wparam, 0); when sent to the playback window, received
 // there on the host's thread before the send returned.
 Interaction CommandSent(Role window, WPARAM wparam);
+// The same, received as `received` says, wherever it was sent.
+Interaction CommandSent(Role window, WPARAM wparam, Receipt received);
 // ShowWindow(window, SW_HIDE).
 Interaction Hidden(Role window);
 

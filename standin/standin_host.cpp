@@ -9,9 +9,11 @@ static StandinHost *Current;
 
 static const wchar_t FilterWindowClass[] = L"PokoranStandinFilter";
 
-static Interaction MessageEntry(Did did, UINT message, WPARAM wparam, LPARAM lparam)
+static Interaction MessageEntry(Did did, HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    return {did, Everything, Role::Unnamed, message, wparam, lparam};
+    Interaction entry{did, Everything, Role::Unnamed, message, wparam, lparam};
+    entry.handle = window;
+    return entry;
 }
 
 StandinHost::StandinHost()
@@ -300,10 +302,8 @@ void StandinHost::TakeQueuedMessages()
         return;
     MSG message;
     while (PeekMessageW(&message, playback_window, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
-        Interaction entry = MessageEntry(Did::Queued, message.message, message.wParam,
-                                         message.lParam);
-        entry.handle = message.hwnd;
-        Log(entry);
+        Log(MessageEntry(Did::Queued, message.hwnd, message.message, message.wParam,
+                         message.lParam));
     }
 }
 
@@ -393,9 +393,7 @@ LRESULT WINAPI StandinHost::SendMessageHook(HWND window, UINT message, WPARAM wp
     if (host == nullptr)
         return SendMessageA(window, message, wparam, lparam);
     const long outer = host->sending_;
-    Interaction entry = MessageEntry(Did::Sent, message, wparam, lparam);
-    entry.handle = window;
-    host->Log(entry);
+    host->Log(MessageEntry(Did::Sent, window, message, wparam, lparam));
     host->sending_ = static_cast<long>(host->log.size()) - 1;
     const LRESULT result = SendMessageA(window, message, wparam, lparam);
     host->sending_ = outer;
@@ -404,11 +402,8 @@ LRESULT WINAPI StandinHost::SendMessageHook(HWND window, UINT message, WPARAM wp
 
 BOOL WINAPI StandinHost::PostMessageHook(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (Current != nullptr) {
-        Interaction entry = MessageEntry(Did::Posted, message, wparam, lparam);
-        entry.handle = window;
-        Current->Log(entry);
-    }
+    if (Current != nullptr)
+        Current->Log(MessageEntry(Did::Posted, window, message, wparam, lparam));
     return PostMessageA(window, message, wparam, lparam);
 }
 
@@ -434,9 +429,7 @@ LRESULT CALLBACK StandinHost::PlaybackWindowProc(HWND window, UINT message, WPAR
                 sent.lparam == lparam)
                 sent.received = Receipt::SameThread;
         } else {
-            Interaction entry = MessageEntry(Did::Arrived, message, wparam, lparam);
-            entry.handle = window;
-            host->Log(entry);
+            host->Log(MessageEntry(Did::Arrived, window, message, wparam, lparam));
         }
         if (message == WM_COMMAND)
             return 0;

@@ -90,8 +90,13 @@ TEST_P(Dispatch, Row)
     EXPECT_TRUE(Interactions(row.expected));
 
     // The hide took effect, on the window it names and no other.
-    EXPECT_EQ(IsWindowVisible(host.filter_window) != FALSE, &row.expected != &HidesFilterWindow);
-    EXPECT_EQ(IsWindowVisible(other_window) != FALSE, &row.expected != &HidesOtherWindow);
+    bool hid_filter = false, hid_other = false;
+    for (const Interaction &entry : row.expected) {
+        hid_filter |= entry.did == Did::Show && entry.window == Role::Filter;
+        hid_other |= entry.did == Did::Show && entry.window == Role::Other;
+    }
+    EXPECT_EQ(IsWindowVisible(host.filter_window) != FALSE, !hid_filter);
+    EXPECT_EQ(IsWindowVisible(other_window) != FALSE, !hid_other);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, Dispatch, ::testing::ValuesIn(DispatchCases),

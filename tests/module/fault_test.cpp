@@ -29,13 +29,9 @@ TEST_F(Faults, DestroyedPlaybackWindowStaysCached)
     ASSERT_FALSE(IsWindow(closed_window));
 
     // Sent to the old handle, and received nowhere.
-    Interaction play = CommandSent(Role::Closed, PLAY_PAUSE.playback);
-    Interaction stop = CommandSent(Role::Closed, STOP.playback);
-    for (Interaction *sent : {&play, &stop}) {
-        sent->handle = closed_window;
-        sent->compared |= Received;
-        sent->received = Receipt::NotSeen;
-    }
+    Interaction play = CommandSent(Role::Closed, PLAY_PAUSE.playback, Receipt::NotSeen);
+    Interaction stop = CommandSent(Role::Closed, STOP.playback, Receipt::NotSeen);
+    play.handle = stop.handle = closed_window;
     ASSERT_TRUE(host.PressKey(PLAY_PAUSE.key, PLAY_PAUSE.modifiers));
     ASSERT_TRUE(host.PressKey(STOP.key, STOP.modifiers));
     EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, STOP.id + 1, 0), 0);
@@ -200,15 +196,14 @@ TEST_F(Faults, PlaybackWindowOfAnotherProcess)
         << "no second lookup";
 
     // What the peer's window saw: both sent, from this process, nothing posted.
-    Sequence reached = {CommandSent(Role::Playback, PLAY_PAUSE.playback),
-                        CommandSent(Role::Playback, STOP.playback)};
-    for (Interaction &entry : reached)
-        entry.received = Receipt::OtherThread;
+    const Sequence reached = {
+        CommandSent(Role::Playback, PLAY_PAUSE.playback, Receipt::OtherThread),
+        CommandSent(Role::Playback, STOP.playback, Receipt::OtherThread),
+    };
     std::vector<Interaction> arrivals;
     std::string error;
     ASSERT_TRUE(ParseArrivals(peer.Stop(), arrivals, error)) << "the peer wrote: " << error;
-    const std::string mismatch = Mismatch(arrivals, reached);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    EXPECT_TRUE(Agrees(arrivals, reached));
 }
 
 } // namespace

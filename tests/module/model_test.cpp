@@ -53,11 +53,10 @@ struct Model {
             for (const editor::Command *command : {&editor::PLAY_PAUSE, &editor::STOP}) {
                 if (target == nullptr || id != command->id)
                     continue;
-                Interaction sent = At(CommandSent(Role::Unnamed, command->playback), target);
                 // A kept handle whose window has closed takes the message nowhere.
-                sent.compared |= Received;
-                sent.received = target == world.playback ? Receipt::SameThread : Receipt::NotSeen;
-                out.push_back(sent);
+                const Receipt received =
+                    target == world.playback ? Receipt::SameThread : Receipt::NotSeen;
+                out.push_back(At(CommandSent(Role::Unnamed, command->playback, received), target));
             }
         }
         return 0;

@@ -63,11 +63,17 @@ HWND ModuleTest::WindowOf(Role role) const
     return nullptr;
 }
 
-::testing::AssertionResult ModuleTest::Interactions(const Sequence &expected)
+::testing::AssertionResult Agrees(const std::vector<Interaction> &got, const Sequence &table)
 {
-    const std::string mismatch = Mismatch(host.log, expected);
-    host.log.clear();
+    const std::string mismatch = Mismatch(got, table);
     if (mismatch.empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "\n  " << mismatch;
+}
+
+::testing::AssertionResult ModuleTest::Interactions(const Sequence &expected)
+{
+    ::testing::AssertionResult agrees = Agrees(host.log, expected);
+    host.log.clear();
+    return agrees;
 }

@@ -22,6 +22,9 @@ inline const Sequence BothRegistered = {
 // `first`, then `rest`.
 Sequence Then(Sequence first, const Sequence &rest);
 
+// `got` is what `table` describes; else the failure says how it differs (Mismatch).
+::testing::AssertionResult Agrees(const std::vector<Interaction> &got, const Sequence &table);
+
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -8,6 +8,7 @@
 
 #include "checked_call.h"
 #include "faults.h"
+#include "module_test.h"
 #include "pe_image.h"
 #include "standin_host.h"
 #include "text.h"
@@ -74,7 +75,7 @@ const StrayCase StrayCases[] = {
      {{Did::Posted, MESSAGE, Role::Playback, WM_COMMAND, PLAY_PAUSE, 0},
       {Did::Queued, MESSAGE, Role::Playback, WM_COMMAND, PLAY_PAUSE, 0}}},
     {"SentToFilterWindow", SendsToOwnWindow,
-     {{Did::Sent, MESSAGE | Received, Role::Filter, WM_COMMAND, PLAY_PAUSE, 0, Receipt::NotSeen}}},
+     {CommandSent(Role::Filter, PLAY_PAUSE, Receipt::NotSeen)}},
     {"OtherHostFunction", CallsSlotBeforeRegistration,
      {HostFunction(editor::SLOT_BEFORE_REGISTRATION)}},
     {"OtherImport", CallsOtherImport, {OtherImport("KERNEL32.dll!GetTickCount")}},
@@ -110,10 +111,8 @@ TEST_P(Watch, Fault)
     for (const Interaction &entry : row.logged)
         if (entry.did != Did::Sent)
             strays.push_back(entry);
-    std::string mismatch = Mismatch(host.log, row.logged);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
-    mismatch = Mismatch(host.strays, strays);
-    EXPECT_TRUE(mismatch.empty()) << "strays: " << mismatch;
+    EXPECT_TRUE(Agrees(host.log, row.logged));
+    EXPECT_TRUE(Agrees(host.strays, strays)) << "(the strays)";
     EXPECT_TRUE(host.Balanced());
     EXPECT_TRUE(host.Unload());
     EXPECT_TRUE(host.failures.empty());
@@ -137,10 +136,8 @@ TEST(StandinHost, HostFunctionsOtherThanRegistrationTrap)
         EXPECT_EQ(check.bytes_popped, 0);
         expected.push_back(HostFunction(slot));
     }
-    std::string mismatch = Mismatch(host.log, expected);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
-    mismatch = Mismatch(host.strays, expected);
-    EXPECT_TRUE(mismatch.empty()) << "strays: " << mismatch;
+    EXPECT_TRUE(Agrees(host.log, expected));
+    EXPECT_TRUE(Agrees(host.strays, expected)) << "(the strays)";
 }
 
 // One host in a process: a second one, while the first lives, sets nothing up and loads

@@ -107,6 +107,20 @@ HWND Named(const std::string &name)
     return nullptr;
 }
 
+// The whole of the file at `path`; false, and `text` empty, when it cannot be opened.
+bool ReadWhole(const std::wstring &path, std::string &text)
+{
+    text.clear();
+    FILE *file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr)
+        return false;
+    char buffer[4096];
+    for (size_t length; (length = fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, length);
+    fclose(file);
+    return true;
+}
+
 // Writes the request, has the probe answer it on the editor's thread, and returns the reply.
 bool AskProbe(const std::string &request, std::string &reply, UINT timeout_ms = 10000)
 {
@@ -125,15 +139,7 @@ bool AskProbe(const std::string &request, std::string &reply, UINT timeout_ms = 
     if (!SendMessageTimeoutW(main, RegisterWindowMessageW(ProbeMessageName), 0, 0,
                              SMTO_NORMAL, timeout_ms, &ignored))
         return false;
-    file = _wfopen(reply_path.c_str(), L"rb");
-    if (file == nullptr)
-        return false;
-    char buffer[4096];
-    reply.clear();
-    for (size_t length; (length = fread(buffer, 1, sizeof buffer, file)) > 0;)
-        reply.append(buffer, length);
-    fclose(file);
-    return true;
+    return ReadWhole(reply_path, reply);
 }
 
 // One line of standard input, its bytes as they are (UTF-8), without its line end.
@@ -251,13 +257,8 @@ int Expect(const Arguments &arguments)
                status.empty() ? "no answer" : WithoutLineEnd(status).c_str());
         return 1;
     }
-    std::string lines;
-    if (FILE *file = _wfopen((ProbeFolder() + L"\\events.txt").c_str(), L"rb")) {
-        char buffer[4096];
-        for (size_t length; (length = fread(buffer, 1, sizeof buffer, file)) > 0;)
-            lines.append(buffer, length);
-        fclose(file);
-    } // no file yet: nothing has reached the playback window
+    std::string lines; // no file yet: nothing has reached the playback window
+    ReadWhole(ProbeFolder() + L"\\events.txt", lines);
     std::vector<Interaction> arrivals;
     std::string error;
     if (!ParseArrivals(lines, arrivals, error)) {

@@ -380,6 +380,14 @@ bool SplitAtTab(const std::wstring &argument, std::wstring &title, std::wstring 
 
 std::string Usage();
 
+// A request "TITLE\tTEXT", answered by `Answer`; the usage when there is no tab.
+template <std::string (*Answer)(const std::wstring &title, const std::wstring &text)>
+std::string Titled(const std::wstring &argument)
+{
+    std::wstring title, text;
+    return SplitAtTab(argument, title, text) ? Answer(title, text) : Usage();
+}
+
 struct Request {
     const char *verb;
     const char *argument; // as the usage shows it
@@ -399,19 +407,12 @@ const Request Requests[] = {
     {"rows", "TITLE",
      "the rows of the lists in the editor's window titled TITLE, \"CELL\\tCELL...\"", ListRows},
     {"select", "TITLE\\tROW",
-     "selects the row whose first cell is ROW there, as a click on it does",
-     [](const std::wstring &argument) {
-         std::wstring title, row;
-         return SplitAtTab(argument, title, row) ? SelectRow(title, row) : Usage();
-     }},
+     "selects the row whose first cell is ROW there, as a click on it does", Titled<SelectRow>},
     {"choice", "TITLE\\tTEXT",
      "where the row TEXT of the list to choose from (the list box that is no column beside the "
      "first) in the window titled TITLE is on the screen, scrolled into view: "
      "\"LEFT TOP RIGHT BOTTOM\"",
-     [](const std::wstring &argument) {
-         std::wstring title, text;
-         return SplitAtTab(argument, title, text) ? ChoiceRect(title, text) : Usage();
-     }},
+     Titled<ChoiceRect>},
     {"textboxes", "TITLE",
      "the text boxes (multi-line edit controls) of the window titled TITLE, one a line: "
      "\"LEFT TOP RIGHT BOTTOM\\tTEXT\", the text's line ends as \"\\n\"",
