@@ -11,7 +11,7 @@ static const wchar_t FilterWindowClass[] = L"PokoranStandinFilter";
 
 static Interaction MessageEntry(Did did, HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    Interaction entry{did, Everything, Role::Unnamed, message, wparam, lparam};
+    Interaction entry{did, Compared::Everything, Role::Unnamed, message, wparam, lparam};
     entry.handle = window;
     return entry;
 }

@@ -29,9 +29,10 @@ TEST_F(Faults, DestroyedPlaybackWindowStaysCached)
     ASSERT_FALSE(IsWindow(closed_window));
 
     // Sent to the old handle, and received nowhere.
-    Interaction play = CommandSent(Role::Closed, PLAY_PAUSE.playback, Receipt::NotSeen);
-    Interaction stop = CommandSent(Role::Closed, STOP.playback, Receipt::NotSeen);
-    play.handle = stop.handle = closed_window;
+    const Interaction play = WithHandle(
+        CommandSent(Role::Closed, PLAY_PAUSE.playback, Receipt::NotSeen), closed_window);
+    const Interaction stop =
+        WithHandle(CommandSent(Role::Closed, STOP.playback, Receipt::NotSeen), closed_window);
     ASSERT_TRUE(host.PressKey(PLAY_PAUSE.key, PLAY_PAUSE.modifiers));
     ASSERT_TRUE(host.PressKey(STOP.key, STOP.modifiers));
     EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, STOP.id + 1, 0), 0);

@@ -14,7 +14,7 @@ namespace {
 
 // What the module does, as a state machine: one kept handle, and the interactions each call
 // must produce, given the host's windows as they are at the time of the call. Its entries name
-// windows by handle; the check gives them the roles the host knows them by.
+// windows by handle, compared as well; the check gives them the roles the host knows them by.
 struct Model {
     HWND kept = nullptr;
 
@@ -28,7 +28,7 @@ struct Model {
     {
         if (world.record_window != nullptr && kept == nullptr) {
             kept = world.playback;
-            out.push_back(At(LookupFound(Role::Unnamed), world.playback));
+            out.push_back(WithHandle(LookupFound(Role::Unnamed), world.playback));
         }
         return kept;
     }
@@ -37,8 +37,9 @@ struct Model {
     {
         FindPlaybackWindow(world, out);
         if (world.can_register) {
-            out.push_back(At(Registered(editor::PLAY_PAUSE, Role::Unnamed), world.record_window));
-            out.push_back(At(Registered(editor::STOP, Role::Unnamed), world.record_window));
+            const HWND window = world.record_window;
+            out.push_back(WithHandle(Registered(editor::PLAY_PAUSE, Role::Unnamed), window));
+            out.push_back(WithHandle(Registered(editor::STOP, Role::Unnamed), window));
         }
         return 1;
     }
@@ -46,7 +47,7 @@ struct Model {
     int Message(const World &world, HWND window, UINT message, WPARAM wparam, Sequence &out)
     {
         if (message == editor::MSG_WINDOW_STATE) {
-            out.push_back(At(Hidden(Role::Unnamed), window));
+            out.push_back(WithHandle(Hidden(Role::Unnamed), window));
         } else if (message == editor::MSG_MENU_COMMAND) {
             const HWND target = FindPlaybackWindow(world, out);
             const int id = static_cast<int>(wparam & 0xFFFF);
@@ -56,16 +57,11 @@ struct Model {
                 // A kept handle whose window has closed takes the message nowhere.
                 const Receipt received =
                     target == world.playback ? Receipt::SameThread : Receipt::NotSeen;
-                out.push_back(At(CommandSent(Role::Unnamed, command->playback, received), target));
+                out.push_back(
+                    WithHandle(CommandSent(Role::Unnamed, command->playback, received), target));
             }
         }
         return 0;
-    }
-
-    static Interaction At(Interaction entry, HWND window)
-    {
-        entry.handle = window;
-        return entry;
     }
 };
 

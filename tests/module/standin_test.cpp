@@ -1,9 +1,11 @@
 // The stand-in host's own checks, shown to catch the faults they are there for: a callee that
 // pops its arguments or loses a register; a message posted, sent to the wrong window or sent by
 // another way; a host function other than the registration; an import the module has no use for;
-// and that it leaves the process as it found it.
+// that it leaves the process as it found it; and that a table's entry compares the handle of its
+// window only where it says so.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include "checked_call.h"
@@ -48,18 +50,19 @@ TEST(CheckedCall, TellsCdeclFromCalleePopped)
 // What the stand-in logs for each thing the fault module does. Every entry but a send is a
 // stray as well: a send is wrong by its window, not by its kind.
 const WPARAM PLAY_PAUSE = editor::PLAYBACK_PLAY_PAUSE;
-const unsigned MESSAGE = Window | Message | Wparam | Lparam;
+const Compared MESSAGE =
+    Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam;
 
 Interaction OtherImport(const char *name)
 {
-    Interaction entry{Did::OtherImport, Text};
+    Interaction entry{Did::OtherImport, Compared::Text};
     entry.text = name;
     return entry;
 }
 
 Interaction HostFunction(int slot)
 {
-    Interaction entry{Did::HostFunction, Command};
+    Interaction entry{Did::HostFunction, Compared::Command};
     entry.id = slot;
     return entry;
 }
@@ -242,6 +245,52 @@ TEST(StandinHost, RecordIsZeroButItsTwoFields)
     memcpy(expected + editor::RECORD_HOST_FUNCTIONS, &functions, 4);
     memcpy(expected + editor::RECORD_WINDOW, &host.filter_window, 4);
     EXPECT_EQ(memcmp(host.record, expected, sizeof expected), 0);
+}
+
+// An entry against a logged send to a closed window: the role is compared where the entry
+// says Window, the handle only where it says Handle, and a line shows the handle only where it
+// is compared.
+const HWND CLOSED = reinterpret_cast<HWND>(0x1230);
+const HWND OTHER_CLOSED = reinterpret_cast<HWND>(0x4560);
+
+Interaction GivenHandle(Interaction entry, HWND handle)
+{
+    entry.handle = handle;
+    return entry;
+}
+
+Interaction SentTo(Role window)
+{
+    return CommandSent(window, PLAY_PAUSE, Receipt::NotSeen);
+}
+
+struct MatchCase {
+    const char *name;
+    Interaction expected;
+    bool matches;
+    bool shows_handle; // Describe(expected) shows its handle
+};
+
+TEST(Comparison, HandleComparedOnlyWhereAsked)
+{
+    const Interaction got = GivenHandle(
+        {Did::Sent, Compared::Everything, Role::Closed, WM_COMMAND, PLAY_PAUSE, 0}, CLOSED);
+    const MatchCase cases[] = {
+        // name                  expected                                            matches shows
+        {"RoleOnly",             SentTo(Role::Closed),                               true,   false},
+        {"HandleGivenNotAsked",  GivenHandle(SentTo(Role::Closed), OTHER_CLOSED),    true,   false},
+        {"HandleAsked",          WithHandle(SentTo(Role::Closed), CLOSED),           true,   true},
+        {"OtherHandleAsked",     WithHandle(SentTo(Role::Closed), OTHER_CLOSED),     false,  true},
+        {"NullHandleAsked",      WithHandle(SentTo(Role::Closed), nullptr),          false,  false},
+        {"OtherRoleHandleAsked", WithHandle(SentTo(Role::Playback), CLOSED),         false,  false},
+    };
+    for (const MatchCase &row : cases) {
+        EXPECT_EQ(Matches(got, row.expected), row.matches) << row.name;
+        char handle[24];
+        snprintf(handle, sizeof handle, "%p", static_cast<void *>(row.expected.handle));
+        EXPECT_EQ(Describe(row.expected).find(handle) != std::string::npos, row.shows_handle)
+            << row.name << ": " << Describe(row.expected);
+    }
 }
 
 } // namespace
