@@ -106,19 +106,19 @@ TEST_P(Watch, Fault)
     StandinHost host;
     ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     ASSERT_TRUE(host.Load(FaultyModule()));
-    host.log.clear();
-    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, row.fault,
-                 reinterpret_cast<LPARAM>(host.playback_window));
+    host.TakeLog();
+    host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, row.fault,
+                 reinterpret_cast<LPARAM>(host.PlaybackWindow()));
 
     Sequence strays;
     for (const Interaction &entry : row.logged)
         if (entry.did != Did::Sent)
             strays.push_back(entry);
-    EXPECT_TRUE(Agrees(host.log, row.logged));
-    EXPECT_TRUE(Agrees(host.strays, strays)) << "(the strays)";
+    EXPECT_TRUE(Agrees(host.TakeLog(), row.logged));
+    EXPECT_TRUE(Agrees(host.Strays(), strays)) << "(the strays)";
     EXPECT_TRUE(host.Balanced());
     EXPECT_TRUE(host.Unload());
-    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.Failures().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(StandinHost, Watch, ::testing::ValuesIn(StrayCases),
@@ -139,8 +139,8 @@ TEST(StandinHost, HostFunctionsOtherThanRegistrationTrap)
         EXPECT_EQ(check.bytes_popped, 0);
         expected.push_back(HostFunction(slot));
     }
-    EXPECT_TRUE(Agrees(host.log, expected));
-    EXPECT_TRUE(Agrees(host.strays, expected)) << "(the strays)";
+    EXPECT_TRUE(Agrees(host.TakeLog(), expected));
+    EXPECT_TRUE(Agrees(host.Strays(), expected)) << "(the strays)";
 }
 
 // One host in a process: a second one, while the first lives, sets nothing up and loads
@@ -149,10 +149,10 @@ TEST(StandinHost, OneAtATime)
 {
     {
         StandinHost first;
-        ASSERT_TRUE(first.failures.empty());
+        ASSERT_TRUE(first.Failures().empty());
         StandinHost second;
-        EXPECT_FALSE(second.failures.empty());
-        EXPECT_EQ(second.filter_window, nullptr);
+        EXPECT_FALSE(second.Failures().empty());
+        EXPECT_EQ(second.FilterWindow(), nullptr);
         EXPECT_FALSE(second.Load(FaultyModule()));
         EXPECT_EQ(second.module, nullptr);
         // The first is untouched by the second's coming and going.
@@ -160,10 +160,10 @@ TEST(StandinHost, OneAtATime)
         EXPECT_TRUE(first.Unload());
     }
     StandinHost next;
-    EXPECT_TRUE(next.failures.empty());
+    EXPECT_TRUE(next.Failures().empty());
     ASSERT_TRUE(next.Load(FaultyModule()));
     EXPECT_TRUE(next.Unload());
-    EXPECT_TRUE(next.failures.empty());
+    EXPECT_TRUE(next.Failures().empty());
 }
 
 TEST(StandinHost, SecondLoadRefused)
@@ -173,10 +173,9 @@ TEST(StandinHost, SecondLoadRefused)
     const HMODULE loaded = host.module;
     EXPECT_FALSE(host.Load(FaultyModule()));
     EXPECT_EQ(host.module, loaded);
-    ASSERT_EQ(host.failures.size(), 1u);
-    host.failures.clear();
+    ASSERT_EQ(host.Failures().size(), 1u);
     EXPECT_TRUE(host.Unload());
-    EXPECT_TRUE(host.failures.empty());
+    EXPECT_EQ(host.Failures().size(), 1u) << "the unload failed too";
 }
 
 // The module's import address table as it stands: each entry's target, and the protection of
@@ -227,7 +226,7 @@ TEST(StandinHost, UnloadPointsImportsBack)
         EXPECT_EQ(routed.protection, before.protection);
 
         EXPECT_FALSE(host.Unload()) << "the module is held here: it stays mapped";
-        EXPECT_TRUE(host.failures.empty());
+        EXPECT_TRUE(host.Failures().empty());
         const ImportTable after = ImportTableOf(held);
         EXPECT_EQ(after.targets, before.targets);
         EXPECT_EQ(after.protection, before.protection);
@@ -243,7 +242,8 @@ TEST(StandinHost, RecordIsZeroButItsTwoFields)
     uint8_t expected[editor::RECORD_SIZE] = {};
     void *const functions = host.functions;
     memcpy(expected + editor::RECORD_HOST_FUNCTIONS, &functions, 4);
-    memcpy(expected + editor::RECORD_WINDOW, &host.filter_window, 4);
+    const HWND window = host.FilterWindow();
+    memcpy(expected + editor::RECORD_WINDOW, &window, 4);
     EXPECT_EQ(memcmp(host.record, expected, sizeof expected), 0);
 }
 
