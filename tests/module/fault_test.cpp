@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "playback_peer.h"
 #include "text.h"
 
 namespace {
@@ -200,6 +201,32 @@ TEST_F(Faults, PlaybackWindowOfAnotherProcess)
     const Sequence reached = {
         CommandSent(Role::Playback, PLAY_PAUSE.playback, Receipt::OtherThread),
         CommandSent(Role::Playback, STOP.playback, Receipt::OtherThread),
+    };
+    std::vector<Interaction> arrivals;
+    std::string error;
+    ASSERT_TRUE(ParseArrivals(peer.Stop(), arrivals, error)) << "the peer wrote: " << error;
+    EXPECT_TRUE(Agrees(arrivals, reached));
+}
+
+// The peer's own check: it tells a message sent from another process, one posted, and one it
+// sends itself while it handles a posted message.
+TEST(PlaybackPeer, TellsSentFromPosted)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.Start());
+    DWORD_PTR ignored;
+    ASSERT_TRUE(SendMessageTimeoutW(peer.window, WM_COMMAND, 1, 0, SMTO_ABORTIFHUNG, 10000,
+                                    &ignored))
+        << "SendMessageTimeoutW: error " << GetLastError();
+    ASSERT_TRUE(PostMessageW(peer.window, WM_COMMAND, 2, 0));
+    ASSERT_TRUE(PostMessageW(peer.window, PEER_SEND_ITSELF, 3, 0));
+
+    const Sequence reached = {
+        CommandSent(Role::Playback, 1, Receipt::OtherThread),
+        {Did::Posted,
+         Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam,
+         Role::Playback, WM_COMMAND, 2, 0},
+        CommandSent(Role::Playback, 3, Receipt::SameThread),
     };
     std::vector<Interaction> arrivals;
     std::string error;
