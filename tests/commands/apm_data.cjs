@@ -1,9 +1,10 @@
 // Reads an apm (AviUtl Package Manager) data file as apm reads it, in its "v3" format.
-//   node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL
+//   node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL [JAVASCRIPT]
 //     checks it field by field: apm's rules first, then what this package must say (the module
 //     installed as plugins/pokoran.auf, a dependency any AviUtl 1.x satisfies, the release of the
 //     tag, the read-me's name and description, the project's addresses, and the integrity of the
-//     very zip and module given); prints each fault, exits 1 if there is any.
+//     very zip and module given); prints each fault, exits 1 if there is any. With JAVASCRIPT,
+//     checks a copy changed by it, as "edit" changes it.
 //   node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER
 //     installs the newest release as apm does: the zip checked against its archive hash, unpacked,
 //     and each file copied from <unpacked>/<archivePath>/<basename of filename> to
@@ -133,8 +134,8 @@ function ours(zip, module, readme, tag, project) {
     ];
 }
 
-function check(data, zip, module, readme, tag, project) {
-    const d = read(data);
+function check(data, zip, module, readme, tag, project, statements) {
+    const d = statements === undefined ? read(data) : changed(data, statements);
     const found = faults(d, schema, '');
     if (!found.length) {
         d.packages.forEach((p, i) => {
@@ -155,11 +156,12 @@ function check(data, zip, module, readme, tag, project) {
                 if (!test(d.packages[0]))
                     found.push(`packages[0]: not so: ${what}`);
     }
+    const name = statements === undefined ? data : `${data}, changed`;
     for (const fault of found)
-        console.log(`${data}: ${fault}`);
+        console.log(`${name}: ${fault}`);
     if (found.length)
         process.exit(1);
-    console.log(`${data}: as apm reads it, and as this package must say`);
+    console.log(`${name}: as apm reads it, and as this package must say`);
 }
 
 function install(data, zip, editor) {
@@ -189,18 +191,22 @@ function install(data, zip, editor) {
     }
 }
 
-function edit(data, statements) {
+function changed(data, statements) {
     const d = read(data);
     new Function('d', 'p', 'r', 'sri', 'hex', statements)(d, d.packages[0], d.packages[0].releases[0], sri, hex);
-    console.log(JSON.stringify(d, null, 2));
+    return d;
+}
+
+function edit(data, statements) {
+    console.log(JSON.stringify(changed(data, statements), null, 2));
 }
 
 const [mode, ...args] = process.argv.slice(2);
-const modes = { check: [check, 6], install: [install, 3], edit: [edit, 2] };
-if (!(mode in modes) || args.length !== modes[mode][1]) {
-    console.error('usage: node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL\n' +
+const modes = { check: [6, 7], install: [3, 3], edit: [2, 2] };
+if (!(mode in modes) || args.length < modes[mode][0] || args.length > modes[mode][1]) {
+    console.error('usage: node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL [JAVASCRIPT]\n' +
         '       node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER\n' +
         '       node apm_data.cjs edit DATA.json JAVASCRIPT');
     process.exit(2);
 }
-modes[mode][0](...args);
+({ check, install, edit })[mode](...args);
