@@ -2,7 +2,7 @@
 //   node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL [JAVASCRIPT]
 //     checks it field by field: apm's rules first, then what this package must say (the module
 //     installed as plugins/pokoran.auf, a dependency any AviUtl 1.x satisfies, the release of the
-//     tag, the read-me's name and description, the project's addresses, and the integrity of the
+//     tag, the read-me's name, overview and description, the project's addresses, and the integrity of the
 //     very zip and module given); prints each fault, exits 1 if there is any. With JAVASCRIPT,
 //     checks a copy changed by it, as "edit" changes it.
 //   node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER
@@ -107,12 +107,15 @@ function faults(value, shape, where) {
 function ours(zip, module, readme, tag, project) {
     const lines = fs.readFileSync(readme, 'utf8').split('\n');
     const name = lines[0].replace(/ \(pokoran\.auf\).*/, '');
-    const description = lines.slice(2, lines.indexOf('', 2)).join('');
+    const overview = lines[1];
+    const first = lines.indexOf('') + 1;
+    const description = lines.slice(first, lines.indexOf('', first)).join('');
     const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
     const newest = (p) => (p.releases || []).find((r) => r.version === p.latestVersion);
     return [
         ['its id is a developer and "pokoran"', (p) => /^[a-zA-Z0-9]+\/pokoran$/.test(p.id)],
         [`its name is the read-me's, "${name}"`, (p) => p.name === name],
+        [`its overview is the read-me's line under the title, "${overview}"`, (p) => p.overview === overview],
         ['its description is the read-me\'s first paragraph', (p) => p.description === description],
         [`its page is the project's, ${project}`, (p) => p.pageURL === project],
         ['it is downloaded from the project\'s newest release', (p) => same(p.downloadURLs, [`${project}/releases/latest`])],
