@@ -625,28 +625,11 @@ struct Answer {
 
 Answer Usage();
 
-// wait SECONDS CONDITION...: true, printing the last condition's value, as soon as all hold;
-// false, saying what it saw last, when the deadline passes.
-Answer Wait(const Words &words)
-{
-    DWORD deadline_ms = 0;
-    auto conditions = ParseConditions(words, 1);
-    if (!Milliseconds(words[0], deadline_ms) || conditions.empty())
-        return Usage();
-    const DWORD start = GetTickCount();
-    std::string seen, value;
-    for (;;) {
-        if (AllHold(conditions, seen, value))
-            return {0, value.empty() ? "" : value + "\n"};
-        if (GetTickCount() - start >= deadline_ms)
-            return {1, "not within " + words[0] + " s; last seen: " + seen + "\n"};
-        Sleep(100);
-    }
-}
-
-// hold SECONDS CONDITION...: true when all hold, asked every tenth of a second, for that long;
-// false, saying what it saw, as soon as one does not.
-Answer Hold(const Words &words)
+// Asks the conditions of `words` ("SECONDS CONDITION...") every tenth of a second for SECONDS.
+// wait: true, printing the last condition's value, as soon as all hold; false, saying what it
+// saw last, when the deadline passes. hold: true when all hold all that time; false, saying
+// what it saw, as soon as one does not.
+Answer Watch(const Words &words, bool hold)
 {
     DWORD length_ms = 0;
     auto conditions = ParseConditions(words, 1);
@@ -655,14 +638,22 @@ Answer Hold(const Words &words)
     const DWORD start = GetTickCount();
     std::string seen, value;
     for (;;) {
-        if (!AllHold(conditions, seen, value))
-            return {1, "after " + std::to_string(GetTickCount() - start) + " ms of " + words[0] +
-                           " s: " + seen + "\n"};
-        if (GetTickCount() - start >= length_ms)
-            return {0, ""};
+        const bool all = AllHold(conditions, seen, value);
+        const DWORD waited = GetTickCount() - start;
+        if (!hold && all)
+            return {0, value.empty() ? "" : value + "\n"};
+        if (hold && !all)
+            return {1, "after " + std::to_string(waited) + " ms of " + words[0] + " s: " + seen +
+                           "\n"};
+        if (waited >= length_ms)
+            return hold ? Answer{0, ""}
+                        : Answer{1, "not within " + words[0] + " s; last seen: " + seen + "\n"};
         Sleep(100);
     }
 }
+
+Answer Wait(const Words &words) { return Watch(words, false); }
+Answer Hold(const Words &words) { return Watch(words, true); }
 
 HANDLE OpenEditor(DWORD access)
 {
