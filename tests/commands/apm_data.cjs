@@ -137,7 +137,9 @@ function ours(zip, module, readme, tag, project) {
     ];
 }
 
-function check(data, zip, module, readme, tag, project, statements) {
+// What apm and this package make of the data, or of a copy changed by the statements: the
+// exit status a check gives (0 or 1) and the lines it prints.
+function verdict(data, zip, module, readme, tag, project, statements) {
     const d = statements === undefined ? read(data) : changed(data, statements);
     const found = faults(d, schema, '');
     if (!found.length) {
@@ -160,11 +162,42 @@ function check(data, zip, module, readme, tag, project, statements) {
                     found.push(`packages[0]: not so: ${what}`);
     }
     const name = statements === undefined ? data : `${data}, changed`;
-    for (const fault of found)
-        console.log(`${name}: ${fault}`);
     if (found.length)
-        process.exit(1);
-    console.log(`${name}: as apm reads it, and as this package must say`);
+        return { code: 1, lines: found.map((fault) => `${name}: ${fault}`) };
+    return { code: 0, lines: [`${name}: as apm reads it, and as this package must say`] };
+}
+
+function check(...args) {
+    const { code, lines } = verdict(...args);
+    lines.forEach((line) => console.log(line));
+    process.exit(code);
+}
+
+// The copies broken on purpose, a row of standard input each, "STATUS|STATEMENTS|SAYS": each
+// copy's check must exit with STATUS and say SAYS. Prints "ok: ..." or "FAILED: ..." a row.
+function checks(data, zip, module, readme, tag, project) {
+    let failed = 0;
+    for (const row of fs.readFileSync(0, 'utf8').split('\n')) {
+        if (!row.includes('|'))
+            continue;
+        const expected = Number(row.slice(0, row.indexOf('|')));
+        const statements = row.slice(row.indexOf('|') + 1, row.lastIndexOf('|'));
+        const says = row.slice(row.lastIndexOf('|') + 1);
+        let got;
+        try {
+            got = verdict(data, zip, module, readme, tag, project, statements);
+        } catch (error) {
+            got = { code: 2, lines: [String(error)] };
+        }
+        const output = got.lines.join('\n');
+        if (got.code === expected && output.includes(says)) {
+            console.log(`ok: ${statements}: ${says}`);
+        } else {
+            console.log(`FAILED: ${statements}: expected exit ${expected} and "${says}", got ${got.code}: ${output}`);
+            ++failed;
+        }
+    }
+    process.exit(failed ? 1 : 0);
 }
 
 function install(data, zip, editor) {
@@ -205,11 +238,12 @@ function edit(data, statements) {
 }
 
 const [mode, ...args] = process.argv.slice(2);
-const modes = { check: [6, 7], install: [3, 3], edit: [2, 2] };
+const modes = { check: [6, 7], checks: [6, 6], install: [3, 3], edit: [2, 2] };
 if (!(mode in modes) || args.length < modes[mode][0] || args.length > modes[mode][1]) {
     console.error('usage: node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL [JAVASCRIPT]\n' +
+        '       node apm_data.cjs checks DATA.json ZIP MODULE README TAG PROJECT_URL <ROWS\n' +
         '       node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER\n' +
         '       node apm_data.cjs edit DATA.json JAVASCRIPT');
     process.exit(2);
 }
-({ check, install, edit })[mode](...args);
+({ check, checks, install, edit })[mode](...args);
