@@ -24,10 +24,10 @@ if %status% neq 0 (
 rem Both keys reached their commands, the commands the playback window, and the window-state
 rem notification came (the Japanese around them find would read in the system's code page).
 rem Each line missing is named, and the command stops after the loop: an exit inside one does
-rem not end the command under Wine.
+rem not end the command under Wine. Windows' own find, not one a PATH may put first (Git's).
 set missing=
 for %%l in ("HOST_MSG_MENU_COMMAND id 10000" "WM_COMMAND wparam 105 lparam 0" "HOST_MSG_MENU_COMMAND id 10001" "WM_COMMAND wparam 101 lparam 0" "HOST_MSG_WINDOW_STATE") do (
-    find %%l session.txt >nul
+    "%SystemRoot%\System32\find.exe" %%l session.txt >nul
     if errorlevel 1 (
         echo FAILED: the stand-in host's session shows no %%~l
         set missing=yes
