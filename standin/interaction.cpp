@@ -7,7 +7,7 @@
 
 Interaction LookupFound(Role found)
 {
-    Interaction entry{Did::Lookup, Window | Text, found};
+    Interaction entry{Did::Lookup, Compared::Window | Compared::Text, found};
     entry.text = editor::PLAYBACK_CLASS_932;
     entry.title = editor::PLAYBACK_TITLE_932;
     return entry;
@@ -15,7 +15,9 @@ Interaction LookupFound(Role found)
 
 Interaction Registered(const editor::Command &command, Role window)
 {
-    Interaction entry{Did::Register, Window | Text | Command | Record, window};
+    Interaction entry{Did::Register,
+                      Compared::Window | Compared::Text | Compared::Command | Compared::Record,
+                      window};
     entry.text = command.text;
     entry.id = command.id;
     entry.key = command.key;
@@ -25,8 +27,10 @@ Interaction Registered(const editor::Command &command, Role window)
 
 Interaction CommandSent(Role window, WPARAM wparam, Receipt received)
 {
-    return {Did::Sent, Window | Message | Wparam | Lparam | Received, window, WM_COMMAND, wparam,
-            0, received};
+    return {Did::Sent,
+            Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam |
+                Compared::Received,
+            window, WM_COMMAND, wparam, 0, received};
 }
 
 Interaction CommandSent(Role window, WPARAM wparam)
@@ -34,7 +38,7 @@ Interaction CommandSent(Role window, WPARAM wparam)
     // Only the host's own playback window is one whose receipt the host sees.
     Interaction entry = CommandSent(window, wparam, Receipt::SameThread);
     if (window != Role::Playback) {
-        entry.compared &= ~Received;
+        entry.compared &= ~Compared::Received;
         entry.received = Receipt::NotSeen;
     }
     return entry;
@@ -42,26 +46,34 @@ Interaction CommandSent(Role window, WPARAM wparam)
 
 Interaction Hidden(Role window)
 {
-    Interaction entry{Did::Show, Window | Shown, window};
+    Interaction entry{Did::Show, Compared::Window | Compared::Shown, window};
     entry.show = SW_HIDE;
+    return entry;
+}
+
+Interaction WithHandle(Interaction entry, HWND handle)
+{
+    entry.compared |= Compared::Handle;
+    entry.handle = handle;
     return entry;
 }
 
 bool Matches(const Interaction &got, const Interaction &expected)
 {
-    const unsigned c = expected.compared;
+    const Compared c = expected.compared;
     return got.did == expected.did &&
-           (!(c & Window) || (got.window == expected.window &&
-                              (expected.handle == nullptr || got.handle == expected.handle))) &&
-           (!(c & Message) || got.message == expected.message) &&
-           (!(c & Wparam) || got.wparam == expected.wparam) &&
-           (!(c & Lparam) || got.lparam == expected.lparam) &&
-           (!(c & Received) || got.received == expected.received) &&
-           (!(c & Text) || (got.text == expected.text && got.title == expected.title)) &&
-           (!(c & Command) || (got.id == expected.id && got.key == expected.key &&
-                               got.modifiers == expected.modifiers)) &&
-           (!(c & Record) || got.own_record == expected.own_record) &&
-           (!(c & Shown) || got.show == expected.show);
+           (!Has(c, Compared::Window) || got.window == expected.window) &&
+           (!Has(c, Compared::Handle) || got.handle == expected.handle) &&
+           (!Has(c, Compared::Message) || got.message == expected.message) &&
+           (!Has(c, Compared::Wparam) || got.wparam == expected.wparam) &&
+           (!Has(c, Compared::Lparam) || got.lparam == expected.lparam) &&
+           (!Has(c, Compared::Received) || got.received == expected.received) &&
+           (!Has(c, Compared::Text) ||
+            (got.text == expected.text && got.title == expected.title)) &&
+           (!Has(c, Compared::Command) || (got.id == expected.id && got.key == expected.key &&
+                                           got.modifiers == expected.modifiers)) &&
+           (!Has(c, Compared::Record) || got.own_record == expected.own_record) &&
+           (!Has(c, Compared::Shown) || got.show == expected.show);
 }
 
 static std::string Numbered(const std::vector<Interaction> &entries)
@@ -81,7 +93,7 @@ std::string Mismatch(const std::vector<Interaction> &got, const Sequence &expect
     while (first.empty() && (g < got.size() || e < expected.size())) {
         if (g < got.size() && e < expected.size() && Matches(got[g], expected[e])) {
             ++g, ++e;
-        } else if (e < expected.size() && (expected[e].compared & Optional)) {
+        } else if (e < expected.size() && Has(expected[e].compared, Compared::Optional)) {
             ++e;
         } else if (e == expected.size()) {
             first = "entry " + std::to_string(g + 1) + " of the log is one more than expected: " +
@@ -102,10 +114,11 @@ std::string Mismatch(const std::vector<Interaction> &got, const Sequence &expect
 
 static std::string WindowName(const Interaction &entry)
 {
-    if (!(entry.compared & Window))
+    if (!Has(entry.compared, Compared::Window))
         return "*";
+    // Where the role names more than one window, the handle tells them apart, if compared.
     char handle[24] = "";
-    if (entry.handle != nullptr)
+    if (Has(entry.compared, Compared::Handle) && entry.handle != nullptr)
         snprintf(handle, sizeof handle, " %p", static_cast<void *>(entry.handle));
     switch (entry.window) {
     case Role::None: return "なし";
@@ -130,7 +143,7 @@ static std::string KeyName(int key, int modifiers)
 static std::string MessageText(const Interaction &entry)
 {
     std::string text;
-    if (!(entry.compared & Message))
+    if (!Has(entry.compared, Compared::Message))
         text = "*";
     else if (entry.message == WM_COMMAND)
         text = "WM_COMMAND";
@@ -139,9 +152,11 @@ static std::string MessageText(const Interaction &entry)
         snprintf(number, sizeof number, "0x%04x", entry.message);
         text = number;
     }
-    text += " wparam " + ((entry.compared & Wparam) ? std::to_string(entry.wparam) : "*");
-    text += " lparam " + ((entry.compared & Lparam) ? std::to_string(entry.lparam) : "*");
-    if ((entry.compared & Message) && (entry.compared & Wparam) && entry.message == WM_COMMAND) {
+    const bool wparam = Has(entry.compared, Compared::Wparam);
+    text += " wparam " + (wparam ? std::to_string(entry.wparam) : "*");
+    text += " lparam " +
+            (Has(entry.compared, Compared::Lparam) ? std::to_string(entry.lparam) : "*");
+    if (Has(entry.compared, Compared::Message) && wparam && entry.message == WM_COMMAND) {
         if (entry.wparam == editor::PLAYBACK_PLAY_PAUSE)
             text += "（再生/一時停止）";
         else if (entry.wparam == editor::PLAYBACK_STOP)
@@ -166,9 +181,9 @@ std::string Describe(const Interaction &entry)
         break;
     case Did::Sent: {
         const char *how = "送信";
-        if ((entry.compared & Received) && entry.received == Receipt::OtherThread)
+        if (Has(entry.compared, Compared::Received) && entry.received == Receipt::OtherThread)
             how = "送信、別スレッドから";
-        else if ((entry.compared & Received) && entry.received == Receipt::NotSeen &&
+        else if (Has(entry.compared, Compared::Received) && entry.received == Receipt::NotSeen &&
                  entry.window == Role::Playback)
             how = "送信、未着";
         line = window + " ← " + MessageText(entry) + "（" + how + "）";
@@ -193,7 +208,7 @@ std::string Describe(const Interaction &entry)
         line = "想定外のホスト関数: スロット " + std::to_string(entry.id);
         break;
     }
-    return (entry.compared & Optional) ? line + "（なくてもよい）" : line;
+    return Has(entry.compared, Compared::Optional) ? line + "（なくてもよい）" : line;
 }
 
 std::string ArrivalLine(Did did, WPARAM wparam, LPARAM lparam, Receipt received)
@@ -225,7 +240,9 @@ bool ParseArrivals(const std::string &lines, std::vector<Interaction> &arrivals,
         char how[16] = "", sender[16] = "", rest[2] = "";
         const int fields = sscanf(line.c_str(), "%15s %lu %ld %15s %1s", how, &wparam, &lparam,
                                   sender, rest);
-        Interaction entry{Did::Posted, Window | Message | Wparam | Lparam | Received,
+        Interaction entry{Did::Posted,
+                          Compared::Window | Compared::Message | Compared::Wparam |
+                              Compared::Lparam | Compared::Received,
                           Role::Playback, WM_COMMAND, wparam, lparam};
         if (strcmp(how, "sent") == 0 && fields == 4 && strcmp(sender, "same-thread") == 0) {
             entry.did = Did::Sent;

@@ -4,8 +4,8 @@
 // entry names the fields it compares, and may be optional.
 //
 //     const Sequence PlayPauseSent = {
-//         {Did::Sent, Window | Message | Wparam | Lparam | Received, Role::Playback,
-//          WM_COMMAND, editor::PLAYBACK_PLAY_PAUSE, 0, Receipt::SameThread},
+//         {Did::Sent, Compared::Window | Compared::Message | Compared::Wparam, Role::Playback,
+//          WM_COMMAND, editor::PLAYBACK_PLAY_PAUSE},
 //     };
 #pragma once
 
@@ -47,23 +47,51 @@ enum class Receipt {
 };
 
 // The fields an expected entry compares (the kind always), and whether it may be missing.
-enum Compared : unsigned {
-    Window = 1 << 0,   // the window's role; and the handle itself where the entry gives one
-    Message = 1 << 1,
-    Wparam = 1 << 2,
-    Lparam = 1 << 3,
-    Received = 1 << 4, // Sent: the receipt
-    Text = 1 << 5,     // Lookup: class and title; Register: the menu text; OtherImport: the name
-    Command = 1 << 6,  // Register: id, key and modifiers; HostFunction: the slot
-    Record = 1 << 7,   // Register: the host's own record passed
-    Shown = 1 << 8,    // Show: the SW_ command
+enum class Compared : unsigned {
+    Nothing = 0,
+    Window = 1 << 0,   // the window's role
+    Handle = 1 << 1,   // the window's handle itself, null included
+    Message = 1 << 2,
+    Wparam = 1 << 3,
+    Lparam = 1 << 4,
+    Received = 1 << 5, // Sent: the receipt
+    Text = 1 << 6,     // Lookup: class and title; Register: the menu text; OtherImport: the name
+    Command = 1 << 7,  // Register: id, key and modifiers; HostFunction: the slot
+    Record = 1 << 8,   // Register: the host's own record passed
+    Shown = 1 << 9,    // Show: the SW_ command
     Everything = 0xFFFF,
     Optional = 1 << 16,
 };
 
+constexpr Compared operator|(Compared a, Compared b)
+{
+    return static_cast<Compared>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr Compared operator&(Compared a, Compared b)
+{
+    return static_cast<Compared>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
+}
+constexpr Compared operator~(Compared a)
+{
+    return static_cast<Compared>(~static_cast<unsigned>(a));
+}
+constexpr Compared &operator|=(Compared &a, Compared b)
+{
+    return a = a | b;
+}
+constexpr Compared &operator&=(Compared &a, Compared b)
+{
+    return a = a & b;
+}
+// Whether `flags` hold `flag`.
+constexpr bool Has(Compared flags, Compared flag)
+{
+    return (flags & flag) != Compared::Nothing;
+}
+
 struct Interaction {
     Did did;
-    unsigned compared = Everything; // expected: the Compared flags; logged: everything
+    Compared compared = Compared::Everything; // expected: what it compares; logged: everything
     Role window = Role::None;
     UINT message = 0;
     WPARAM wparam = 0;
@@ -77,7 +105,7 @@ struct Interaction {
     int modifiers = 0; // Register
     int show = 0;      // Show: the SW_ command
     bool own_record = true; // Register: the record passed is the one the host lent
-    HWND handle = nullptr;  // the window itself: logged always, expected only where it matters
+    HWND handle = nullptr;  // the window itself: logged always; expected, compared with Handle
 };
 
 typedef std::vector<Interaction> Sequence;
@@ -94,6 +122,8 @@ Interaction CommandSent(Role window, WPARAM wparam);
 Interaction CommandSent(Role window, WPARAM wparam, Receipt received);
 // ShowWindow(window, SW_HIDE).
 Interaction Hidden(Role window);
+// `entry`, comparing also that its window is `handle` itself.
+Interaction WithHandle(Interaction entry, HWND handle);
 
 // Whether the logged `got` is what the `expected` entry describes, in the fields it compares.
 bool Matches(const Interaction &got, const Interaction &expected);
@@ -104,7 +134,7 @@ bool Matches(const Interaction &got, const Interaction &expected);
 std::string Mismatch(const std::vector<Interaction> &got, const Sequence &expected);
 
 // One line in Japanese, UTF-8, of a logged or an expected entry; an expected entry shows "*"
-// for the parameters it does not compare.
+// for the parameters it does not compare, and a handle only where it compares it.
 std::string Describe(const Interaction &entry);
 
 // What reached a playback window, as the real editor's probe and the playback peer write it,

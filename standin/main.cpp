@@ -23,9 +23,8 @@ static void Print(const std::string &line)
 
 static void PrintEvents(StandinHost &host)
 {
-    for (const Interaction &entry : host.log)
+    for (const Interaction &entry : host.TakeLog())
         Print("  " + Describe(entry));
-    host.log.clear();
 }
 
 static bool RunStep(StandinHost &host, const char *step)
@@ -39,7 +38,7 @@ static bool RunStep(StandinHost &host, const char *step)
             Print(key + "\n  このキーに登録されたコマンドはありません");
     } else if (strcmp(step, "window-state") == 0) {
         Print("通知 HOST_MSG_WINDOW_STATE");
-        host.Message(host.filter_window, MSG_WINDOW_STATE, 0, 0);
+        host.Message(host.FilterWindow(), MSG_WINDOW_STATE, 0, 0);
     } else {
         Print(std::string("不明な手順: ") + step);
         return false;
@@ -61,7 +60,7 @@ int main(int argc, char **argv)
     const std::wstring path = WindowsPath(argv[1]);
     if (!host.Load(path)) {
         Print("読み込めません: " + Utf8FromWide(path));
-        for (const std::string &failure : host.failures)
+        for (const std::string &failure : host.Failures())
             Print("  " + failure);
         return 1;
     }
@@ -87,7 +86,7 @@ int main(int argc, char **argv)
             ok = RunStep(host, step) && ok;
     }
     Print(std::string("フィルタウィンドウ: ") +
-          (IsWindowVisible(host.filter_window) ? "表示" : "非表示"));
+          (IsWindowVisible(host.FilterWindow()) ? "表示" : "非表示"));
 
     if (!host.Balanced()) {
         Print("モジュールの呼び出しでスタックかレジスタが保たれませんでした (cdecl 違反)");
@@ -99,7 +98,7 @@ int main(int argc, char **argv)
     } else {
         Print("解放しました");
     }
-    for (const std::string &failure : host.failures) {
+    for (const std::string &failure : host.Failures()) {
         Print("ホストの Windows 呼び出しが失敗しました: " + failure);
         ok = false;
     }

@@ -11,7 +11,7 @@ static const wchar_t FilterWindowClass[] = L"PokoranStandinFilter";
 
 static Interaction MessageEntry(Did did, HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    Interaction entry{did, Everything, Role::Unnamed, message, wparam, lparam};
+    Interaction entry{did, Compared::Everything, Role::Unnamed, message, wparam, lparam};
     entry.handle = window;
     return entry;
 }
@@ -19,7 +19,7 @@ static Interaction MessageEntry(Did did, HWND window, UINT message, WPARAM wpara
 StandinHost::StandinHost()
 {
     if (Current != nullptr) {
-        failures.push_back("another stand-in host lives in this process: one at a time");
+        failures_.push_back("another stand-in host lives in this process: one at a time");
         return;
     }
     Current = this;
@@ -46,10 +46,10 @@ StandinHost::StandinHost()
     classes_ = true;
 
     // Neither window takes activation, so that hiding one sends the other nothing.
-    filter_window = CreateWindowExW(WS_EX_NOACTIVATE, FilterWindowClass,
-                                    L"\u30dd\u30b3\u30e9\u30f3", // ポコラン
-                                    WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                                    instance, nullptr);
+    const HWND filter_window = CreateWindowExW(WS_EX_NOACTIVATE, FilterWindowClass,
+                                               L"\u30dd\u30b3\u30e9\u30f3", // ポコラン
+                                               WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
+                                               nullptr, instance, nullptr);
     if (filter_window == nullptr) {
         Failed("CreateWindowExW (the filter window)");
         return;
@@ -67,7 +67,7 @@ StandinHost::~StandinHost()
         return;
     Unload();
     DestroyPlaybackWindow();
-    if (filter_window != nullptr)
+    if (const HWND filter_window = FilterWindow())
         DestroyWindow(filter_window);
     if (classes_) {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -79,17 +79,17 @@ StandinHost::~StandinHost()
 
 void StandinHost::Failed(const char *what)
 {
-    failures.push_back(std::string(what) + " failed: error " + std::to_string(GetLastError()));
+    failures_.push_back(std::string(what) + " failed: error " + std::to_string(GetLastError()));
 }
 
 bool StandinHost::Load(const std::wstring &path)
 {
-    if (!current_ || filter_window == nullptr) {
-        failures.push_back("Load: the host is not set up");
+    if (!current_ || FilterWindow() == nullptr) {
+        failures_.push_back("Load: the host is not set up");
         return false;
     }
     if (module != nullptr) {
-        failures.push_back("Load: a module is loaded already; one at a time");
+        failures_.push_back("Load: a module is loaded already; one at a time");
         return false;
     }
     module = LoadLibraryW(path.c_str());
@@ -98,12 +98,12 @@ bool StandinHost::Load(const std::wstring &path)
         return false;
     }
     if (GetProcAddress(module, "GetFilterTable") == nullptr) {
-        failures.push_back("the module has no export GetFilterTable");
+        failures_.push_back("the module has no export GetFilterTable");
         Unload();
         return false;
     }
     if (!imports.Attach(module, ReplacementFor, OtherImportCalled)) {
-        failures.push_back("routing the module's imports: " + imports.failure);
+        failures_.push_back("routing the module's imports: " + imports.failure);
         Unload();
         return false;
     }
@@ -118,7 +118,7 @@ bool StandinHost::Unload()
     // The imports are pointed back while the module is mapped: if it stays mapped after it is
     // freed, it calls Windows again and never the host's trampolines, which are then gone.
     if (!imports.Detach()) {
-        failures.push_back("pointing the module's imports back: " + imports.failure);
+        failures_.push_back("pointing the module's imports back: " + imports.failure);
         return false;
     }
     wchar_t path[MAX_PATH];
@@ -135,7 +135,7 @@ uint32_t StandinHost::Call(const void *function, const uint32_t *arguments, uint
     ++in_module_;
     const uint32_t result = CheckedCall(function, arguments, count, &check);
     --in_module_;
-    calls.push_back(check);
+    calls_.push_back(check);
     if (in_module_ == 0)
         TakeQueuedMessages();
     return result;
@@ -143,7 +143,7 @@ uint32_t StandinHost::Call(const void *function, const uint32_t *arguments, uint
 
 bool StandinHost::Balanced() const
 {
-    for (const CallCheck &check : calls)
+    for (const CallCheck &check : calls_)
         if (check.bytes_popped != 0 || check.registers_lost != 0)
             return false;
     return true;
@@ -198,7 +198,7 @@ int StandinHost::Message(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 
 const MenuItem *StandinHost::PressKey(int key, int modifiers)
 {
-    for (const MenuItem &item : menu) {
+    for (const MenuItem &item : menu_) {
         if (item.key == key && item.modifiers == modifiers) {
             Message(item.window, MSG_MENU_COMMAND, static_cast<WPARAM>(item.id), 0);
             return &item;
@@ -235,36 +235,36 @@ void StandinHost::RestoreHostFunctions()
 
 HWND StandinHost::CreatePlaybackWindow()
 {
-    if (playback_window == nullptr && classes_) {
-        playback_window = CreateWindowExW(WS_EX_NOACTIVATE, PLAYBACK_CLASS, PLAYBACK_TITLE,
-                                          WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
-                                          GetModuleHandleW(nullptr), nullptr);
-        if (playback_window == nullptr) {
+    if (PlaybackWindow() == nullptr && classes_) {
+        const HWND window = CreateWindowExW(WS_EX_NOACTIVATE, PLAYBACK_CLASS, PLAYBACK_TITLE,
+                                            WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                            nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (window == nullptr) {
             Failed("CreateWindowExW (the playback window)");
             return nullptr;
         }
-        ShowWindow(playback_window, SW_SHOWNOACTIVATE);
-        NameWindow(playback_window, Role::Playback);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        NameWindow(window, Role::Playback);
     }
-    return playback_window;
+    return PlaybackWindow();
 }
 
 void StandinHost::DestroyPlaybackWindow()
 {
-    if (playback_window == nullptr)
+    const HWND window = PlaybackWindow();
+    if (window == nullptr)
         return;
-    if (!DestroyWindow(playback_window))
+    if (!DestroyWindow(window))
         Failed("DestroyWindow (the playback window)");
-    NameWindow(playback_window, Role::Closed);
-    playback_window = nullptr;
+    NameWindow(window, Role::Closed);
 }
 
 void StandinHost::NameWindow(HWND window, Role role)
 {
-    for (auto &[handle, named] : names_)
-        if (handle == window) {
-            named = role;
-            return;
+    for (auto named = names_.begin(); named != names_.end(); ++named)
+        if (named->first == window) {
+            names_.erase(named);
+            break;
         }
     names_.push_back({window, role});
 }
@@ -279,6 +279,28 @@ Role StandinHost::RoleOf(HWND window) const
     return Role::Unnamed;
 }
 
+HWND StandinHost::WindowOf(Role role) const
+{
+    for (auto named = names_.rbegin(); named != names_.rend(); ++named)
+        if (named->second == role)
+            return named->first;
+    return nullptr;
+}
+
+std::vector<Interaction> StandinHost::TakeLog()
+{
+    std::vector<Interaction> taken;
+    taken.swap(log_);
+    return taken;
+}
+
+void StandinHost::StartAfresh()
+{
+    TakeLog();
+    menu_.clear();
+    calls_.clear();
+}
+
 void StandinHost::Log(Interaction entry)
 {
     entry.window = RoleOf(entry.handle);
@@ -288,16 +310,17 @@ void StandinHost::Log(Interaction entry)
     case Did::HostFunction:
     case Did::Arrived:
     case Did::Queued:
-        strays.push_back(entry);
+        strays_.push_back(entry);
         break;
     default:
         break;
     }
-    log.push_back(entry);
+    log_.push_back(entry);
 }
 
 void StandinHost::TakeQueuedMessages()
 {
+    const HWND playback_window = PlaybackWindow();
     if (playback_window == nullptr)
         return;
     MSG message;
@@ -369,7 +392,7 @@ BOOL __cdecl StandinHost::RegisterMenuItem(void *record, const char *text, HWND 
     entry.modifiers = modifiers;
     entry.own_record = record == Current->record;
     Current->Log(entry);
-    Current->menu.push_back({entry.text, window, id, key, modifiers, arguments_at});
+    Current->menu_.push_back({entry.text, window, id, key, modifiers, arguments_at});
     return TRUE;
 }
 
@@ -394,7 +417,7 @@ LRESULT WINAPI StandinHost::SendMessageHook(HWND window, UINT message, WPARAM wp
         return SendMessageA(window, message, wparam, lparam);
     const long outer = host->sending_;
     host->Log(MessageEntry(Did::Sent, window, message, wparam, lparam));
-    host->sending_ = static_cast<long>(host->log.size()) - 1;
+    host->sending_ = static_cast<long>(host->log_.size()) - 1;
     const LRESULT result = SendMessageA(window, message, wparam, lparam);
     host->sending_ = outer;
     return result;
@@ -424,7 +447,7 @@ LRESULT CALLBACK StandinHost::PlaybackWindowProc(HWND window, UINT message, WPAR
     StandinHost *const host = Current;
     if (host != nullptr && host->in_module_ > 0) {
         if (host->sending_ >= 0) {
-            Interaction &sent = host->log[host->sending_];
+            Interaction &sent = host->log_[host->sending_];
             if (sent.handle == window && sent.message == message && sent.wparam == wparam &&
                 sent.lparam == lparam)
                 sent.received = Receipt::SameThread;

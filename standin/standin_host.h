@@ -34,7 +34,7 @@ public:
     StandinHost &operator=(const StandinHost &) = delete;
 
     // Loads the module, routes every one of its imports through the log, and takes its table.
-    // False, with the reason in `failures`, when the module cannot be loaded, has no
+    // False, with the reason among the failures, when the module cannot be loaded, has no
     // GetFilterTable, or one is loaded already.
     bool Load(const std::wstring &path);
     // Points the module's imports back and unloads it; true when it is gone from the process.
@@ -60,35 +60,39 @@ public:
     void RestoreHostFunctions();
 
     // The playback window: top-level, class "AviUtl", title 再生ウィンドウ set in Unicode,
-    // so that only code page 932 bytes find it through FindWindowA. Null, with the reason in
-    // `failures`, when it cannot be made. Closed, its handle is logged as Role::Closed.
+    // so that only code page 932 bytes find it through FindWindowA. Null, with the reason among
+    // the failures, when it cannot be made. Closed, its handle is named Role::Closed.
     HWND CreatePlaybackWindow();
     void DestroyPlaybackWindow();
 
-    // The role a window has in the log; the host names its own, a test the others it makes.
+    // Every window the log names, kept here alone: the host names its own (the filter's,
+    // the playback window, a closed one), a test the others it makes.
     void NameWindow(HWND window, Role role);
-    Role RoleOf(HWND window) const;
+    Role RoleOf(HWND window) const;    // Role::None for null, Role::Unnamed for a stranger
+    HWND WindowOf(Role role) const;    // the window given `role` last, or null
+    HWND FilterWindow() const { return WindowOf(Role::Filter); }     // shown from the start
+    HWND PlaybackWindow() const { return WindowOf(Role::Playback); } // null unless open
+
+    // What the module did since the log was last taken, oldest first; the log is then empty.
+    std::vector<Interaction> TakeLog();
+    // The log, the menu and the calls' checks emptied, so that a new session, or a step, is
+    // checked on its own; the strays and the failures stay, for the test's end.
+    void StartAfresh();
+    // What no module of this kind does, also in the log and never emptied: posts, messages
+    // that reached the playback window by other ways, calls of any other import and of any
+    // other host function.
+    const std::vector<Interaction> &Strays() const { return strays_; }
+    const std::vector<MenuItem> &Menu() const { return menu_; } // registered, in order
+    // Each Windows call of the host's that failed, with its error: a test with any is void.
+    const std::vector<std::string> &Failures() const { return failures_; }
+    // True while every call into the module kept the cdecl contract.
+    bool Balanced() const;
 
     HMODULE module = nullptr;
     const uint8_t *table = nullptr; // as GetFilterTable returned it
     alignas(4) uint8_t record[editor::RECORD_SIZE] = {};
     void *functions[editor::HOST_FUNCTION_SLOTS] = {};
-    HWND filter_window = nullptr;   // the filter's own window, shown
-    HWND playback_window = nullptr; // null until created
-
-    std::vector<Interaction> log; // what the module did, oldest first
-    // What no module of this kind does, kept apart from `log` and never cleared by its readers:
-    // posts, messages that reached the playback window by other ways, calls of any other
-    // import and of any other host function.
-    std::vector<Interaction> strays;
-    std::vector<MenuItem> menu;    // what the module registered, in order
-    std::vector<CallCheck> calls;  // one per call into the module, in order
-    ImportWatch imports;           // the module's imports, as routed
-    // Each Windows call of the host's that failed, with its error: a test with any is void.
-    std::vector<std::string> failures;
-
-    // True while every call into the module kept the cdecl contract.
-    bool Balanced() const;
+    ImportWatch imports; // the module's imports, as routed
 
 private:
     uint32_t Call(const void *function, const uint32_t *arguments, uint32_t count);
@@ -113,5 +117,10 @@ private:
     bool classes_ = false;     // its window classes are registered
     int in_module_ = 0;
     long sending_ = -1;        // the entry of the SendMessageA in progress, to the playback window
-    std::vector<std::pair<HWND, Role>> names_;
+    std::vector<std::pair<HWND, Role>> names_; // the one named last, last
+    std::vector<Interaction> log_;
+    std::vector<Interaction> strays_;
+    std::vector<MenuItem> menu_;
+    std::vector<CallCheck> calls_; // one per call into the module, in order
+    std::vector<std::string> failures_;
 };

@@ -22,6 +22,11 @@ std::string Utf8FromWide(const std::wstring &text)
     return utf8;
 }
 
+std::wstring WideFromUtf8(const std::string &utf8)
+{
+    return WideFrom(CP_UTF8, utf8);
+}
+
 std::string Utf8FromCodePage932(const std::string &bytes)
 {
     return Utf8FromWide(WideFrom(932, bytes));

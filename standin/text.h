@@ -5,6 +5,7 @@
 
 std::string Utf8FromCodePage932(const std::string &bytes);
 std::string Utf8FromWide(const std::wstring &text);
+std::wstring WideFromUtf8(const std::string &utf8);
 
 // A path as given on the command line, Unix-style under Wine included, as Windows takes it.
 std::wstring WindowsPath(const char *path);

@@ -18,7 +18,8 @@ namespace {
 using Artifact = ModuleTest;
 
 // Headers, code, the table with the import tables, read-only texts, exports, the version
-// resource and relocations: seven blocks of 512 bytes, two of them the headers'.
+// resource and relocations: nine blocks of 512 bytes, two of them the headers' and two the
+// resource's.
 TEST_F(Artifact, FitsInFourAndAHalfKilobytes)
 {
     WIN32_FILE_ATTRIBUTE_DATA attributes;

@@ -81,12 +81,12 @@ TEST_P(Dispatch, Row)
         ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     }
     if (row.found_before) {
-        host.Message(host.filter_window, MENU_COMMAND, 0, 0);
+        host.Message(host.FilterWindow(), MENU_COMMAND, 0, 0);
         ASSERT_TRUE(Interactions(FindsOnly));
     }
     SetRecordWindow(row.record_window);
 
-    EXPECT_EQ(host.Message(WindowOf(row.passed_with), row.message, row.wparam, row.lparam), 0);
+    EXPECT_EQ(host.Message(host.WindowOf(row.passed_with), row.message, row.wparam, row.lparam), 0);
     EXPECT_TRUE(Interactions(row.expected));
 
     // The hide took effect, on the window it names and no other.
@@ -95,8 +95,8 @@ TEST_P(Dispatch, Row)
         hid_filter |= entry.did == Did::Show && entry.window == Role::Filter;
         hid_other |= entry.did == Did::Show && entry.window == Role::Other;
     }
-    EXPECT_EQ(IsWindowVisible(host.filter_window) != FALSE, !hid_filter);
-    EXPECT_EQ(IsWindowVisible(other_window) != FALSE, !hid_other);
+    EXPECT_EQ(IsWindowVisible(host.FilterWindow()) != FALSE, !hid_filter);
+    EXPECT_EQ(IsWindowVisible(host.WindowOf(Role::Other)) != FALSE, !hid_other);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, Dispatch, ::testing::ValuesIn(DispatchCases),
@@ -106,15 +106,15 @@ using DispatchSequence = ModuleTest;
 
 TEST_F(DispatchSequence, LookupRetriedUntilFoundThenKept)
 {
-    EXPECT_EQ(host.Message(host.filter_window, MENU_COMMAND, PLAY_PAUSE_ID, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), MENU_COMMAND, PLAY_PAUSE_ID, 0), 0);
     EXPECT_TRUE(Interactions(FindsNothing));
-    EXPECT_EQ(host.Message(host.filter_window, MENU_COMMAND, STOP_ID, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), MENU_COMMAND, STOP_ID, 0), 0);
     EXPECT_TRUE(Interactions(FindsNothing));
 
     ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
-    EXPECT_EQ(host.Message(host.filter_window, MENU_COMMAND, STOP_ID, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), MENU_COMMAND, STOP_ID, 0), 0);
     EXPECT_TRUE(Interactions(FindsAndStops));
-    EXPECT_EQ(host.Message(host.filter_window, MENU_COMMAND, PLAY_PAUSE_ID, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), MENU_COMMAND, PLAY_PAUSE_ID, 0), 0);
     EXPECT_TRUE(Interactions(Plays));
 }
 
@@ -122,7 +122,7 @@ TEST_F(DispatchSequence, KeyPressesReachPlaybackWindow)
 {
     ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     ASSERT_EQ(host.Init(), 1);
-    host.log.clear();
+    host.TakeLog();
 
     const Sequence KeysThenHide = {
         CommandSent(Role::Playback, PLAY_PAUSE.playback),
@@ -133,9 +133,9 @@ TEST_F(DispatchSequence, KeyPressesReachPlaybackWindow)
     ASSERT_TRUE(host.PressKey(PLAY_PAUSE.key, PLAY_PAUSE.modifiers));
     ASSERT_TRUE(host.PressKey(STOP.key, STOP.modifiers));
     ASSERT_TRUE(host.PressKey(PLAY_PAUSE.key, PLAY_PAUSE.modifiers));
-    EXPECT_EQ(host.Message(host.filter_window, WINDOW_STATE, 0, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), WINDOW_STATE, 0, 0), 0);
     EXPECT_TRUE(Interactions(KeysThenHide));
-    EXPECT_FALSE(IsWindowVisible(host.filter_window));
+    EXPECT_FALSE(IsWindowVisible(host.FilterWindow()));
 }
 
 TEST_F(DispatchSequence, EveryMessageYieldsZero)
@@ -145,11 +145,11 @@ TEST_F(DispatchSequence, EveryMessageYieldsZero)
     const WPARAM parameters[] = {0, PLAY_PAUSE_ID, STOP_ID, 0xFFFFFFFF};
     for (UINT message = 0; message < 0x1000; ++message)
         for (WPARAM wparam : parameters)
-            ASSERT_EQ(host.Message(host.filter_window, message, wparam, 0), 0) << message;
+            ASSERT_EQ(host.Message(host.FilterWindow(), message, wparam, 0), 0) << message;
     const UINT far_numbers[] = {0x10000 | WINDOW_STATE, 0x10000 | MENU_COMMAND, 0x7FFFFFFF,
                                 0xFFFFFFFF};
     for (UINT message : far_numbers)
-        ASSERT_EQ(host.Message(host.filter_window, message, PLAY_PAUSE_ID, 0), 0) << message;
+        ASSERT_EQ(host.Message(host.FilterWindow(), message, PLAY_PAUSE_ID, 0), 0) << message;
 }
 
 } // namespace

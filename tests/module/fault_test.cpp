@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "playback_peer.h"
 #include "text.h"
 
 namespace {
@@ -21,24 +22,26 @@ TEST_F(Faults, DestroyedPlaybackWindowStaysCached)
 {
     ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     ASSERT_EQ(host.Init(), 1);
-    host.log.clear();
-    closed_window = host.playback_window;
+    host.TakeLog();
     host.DestroyPlaybackWindow();
+    const HWND closed = host.WindowOf(Role::Closed);
+    ASSERT_NE(closed, nullptr);
     ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
-    ASSERT_NE(host.playback_window, closed_window) << "Windows gave the new window the old handle";
-    ASSERT_FALSE(IsWindow(closed_window));
+    ASSERT_NE(host.PlaybackWindow(), closed) << "Windows gave the new window the old handle";
+    ASSERT_FALSE(IsWindow(closed));
 
     // Sent to the old handle, and received nowhere.
-    Interaction play = CommandSent(Role::Closed, PLAY_PAUSE.playback, Receipt::NotSeen);
-    Interaction stop = CommandSent(Role::Closed, STOP.playback, Receipt::NotSeen);
-    play.handle = stop.handle = closed_window;
+    const Interaction play =
+        WithHandle(CommandSent(Role::Closed, PLAY_PAUSE.playback, Receipt::NotSeen), closed);
+    const Interaction stop =
+        WithHandle(CommandSent(Role::Closed, STOP.playback, Receipt::NotSeen), closed);
     ASSERT_TRUE(host.PressKey(PLAY_PAUSE.key, PLAY_PAUSE.modifiers));
     ASSERT_TRUE(host.PressKey(STOP.key, STOP.modifiers));
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, STOP.id + 1, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, STOP.id + 1, 0), 0);
     EXPECT_TRUE(Interactions({play, stop}));
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(BothRegistered));
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_WINDOW_STATE, 0, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), editor::MSG_WINDOW_STATE, 0, 0), 0);
     EXPECT_TRUE(Interactions({Hidden(Role::Filter)}));
 }
 
@@ -56,19 +59,19 @@ bool SessionWithout(bool host_functions, bool register_slot)
         child.SetRecordHostFunctions(nullptr);
     if (!register_slot)
         child.functions[editor::SLOT_REGISTER_MENU_ITEM] = nullptr;
-    bool ok = child.Init() == 1 && child.Init() == 1 && child.menu.empty();
-    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0) == 0;
-    ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, STOP.id, 0) == 0;
-    ok &= child.Message(child.filter_window, editor::MSG_WINDOW_STATE, 0, 0) == 0;
+    bool ok = child.Init() == 1 && child.Init() == 1 && child.Menu().empty();
+    ok &= child.Message(child.FilterWindow(), editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0) == 0;
+    ok &= child.Message(child.FilterWindow(), editor::MSG_MENU_COMMAND, STOP.id, 0) == 0;
+    ok &= child.Message(child.FilterWindow(), editor::MSG_WINDOW_STATE, 0, 0) == 0;
     const Sequence expected = {
         LookupFound(Role::Playback),
         CommandSent(Role::Playback, PLAY_PAUSE.playback),
         CommandSent(Role::Playback, STOP.playback),
         Hidden(Role::Filter),
     };
-    ok &= Mismatch(child.log, expected).empty();
-    return ok && child.Balanced() && child.strays.empty() && child.Unload() &&
-           child.failures.empty();
+    ok &= Mismatch(child.TakeLog(), expected).empty();
+    return ok && child.Balanced() && child.Strays().empty() && child.Unload() &&
+           child.Failures().empty();
 }
 
 bool SessionAfterPlaybackWindowDestroyed()
@@ -82,10 +85,10 @@ bool SessionAfterPlaybackWindowDestroyed()
     for (int i = 0; i < 100; ++i) {
         const editor::Command &command = i & 1 ? STOP : PLAY_PAUSE;
         ok &= child.PressKey(command.key, command.modifiers) != nullptr;
-        ok &= child.Message(child.filter_window, editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0) == 0;
+        ok &= child.Message(child.FilterWindow(), editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0) == 0;
     }
-    return ok && child.Balanced() && child.strays.empty() && child.Unload() &&
-           child.failures.empty();
+    return ok && child.Balanced() && child.Strays().empty() && child.Unload() &&
+           child.Failures().empty();
 }
 
 // Plain tests, not fixtures: the child process then holds one host, the session's own.
@@ -184,8 +187,7 @@ TEST_F(Faults, PlaybackWindowOfAnotherProcess)
     GetWindowThreadProcessId(peer.window, &owner);
     ASSERT_NE(owner, GetCurrentProcessId());
 
-    peer_window = peer.window;
-    host.NameWindow(peer_window, Role::Peer);
+    host.NameWindow(peer.window, Role::Peer);
 
     ASSERT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(Then({LookupFound(Role::Peer)}, BothRegistered)));
@@ -199,6 +201,32 @@ TEST_F(Faults, PlaybackWindowOfAnotherProcess)
     const Sequence reached = {
         CommandSent(Role::Playback, PLAY_PAUSE.playback, Receipt::OtherThread),
         CommandSent(Role::Playback, STOP.playback, Receipt::OtherThread),
+    };
+    std::vector<Interaction> arrivals;
+    std::string error;
+    ASSERT_TRUE(ParseArrivals(peer.Stop(), arrivals, error)) << "the peer wrote: " << error;
+    EXPECT_TRUE(Agrees(arrivals, reached));
+}
+
+// The peer's own check: it tells a message sent from another process, one posted, and one it
+// sends itself while it handles a posted message.
+TEST(PlaybackPeer, TellsSentFromPosted)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.Start());
+    DWORD_PTR ignored;
+    ASSERT_TRUE(SendMessageTimeoutW(peer.window, WM_COMMAND, 1, 0, SMTO_ABORTIFHUNG, 10000,
+                                    &ignored))
+        << "SendMessageTimeoutW: error " << GetLastError();
+    ASSERT_TRUE(PostMessageW(peer.window, WM_COMMAND, 2, 0));
+    ASSERT_TRUE(PostMessageW(peer.window, PEER_SEND_ITSELF, 3, 0));
+
+    const Sequence reached = {
+        CommandSent(Role::Playback, 1, Receipt::OtherThread),
+        {Did::Posted,
+         Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam,
+         Role::Playback, WM_COMMAND, 2, 0},
+        CommandSent(Role::Playback, 3, Receipt::SameThread),
     };
     std::vector<Interaction> arrivals;
     std::string error;

@@ -14,7 +14,7 @@ namespace {
 
 // What the module does, as a state machine: one kept handle, and the interactions each call
 // must produce, given the host's windows as they are at the time of the call. Its entries name
-// windows by handle; the check gives them the roles the host knows them by.
+// windows by handle, compared as well; the check gives them the roles the host knows them by.
 struct Model {
     HWND kept = nullptr;
 
@@ -28,7 +28,7 @@ struct Model {
     {
         if (world.record_window != nullptr && kept == nullptr) {
             kept = world.playback;
-            out.push_back(At(LookupFound(Role::Unnamed), world.playback));
+            out.push_back(WithHandle(LookupFound(Role::Unnamed), world.playback));
         }
         return kept;
     }
@@ -37,8 +37,9 @@ struct Model {
     {
         FindPlaybackWindow(world, out);
         if (world.can_register) {
-            out.push_back(At(Registered(editor::PLAY_PAUSE, Role::Unnamed), world.record_window));
-            out.push_back(At(Registered(editor::STOP, Role::Unnamed), world.record_window));
+            const HWND window = world.record_window;
+            out.push_back(WithHandle(Registered(editor::PLAY_PAUSE, Role::Unnamed), window));
+            out.push_back(WithHandle(Registered(editor::STOP, Role::Unnamed), window));
         }
         return 1;
     }
@@ -46,7 +47,7 @@ struct Model {
     int Message(const World &world, HWND window, UINT message, WPARAM wparam, Sequence &out)
     {
         if (message == editor::MSG_WINDOW_STATE) {
-            out.push_back(At(Hidden(Role::Unnamed), window));
+            out.push_back(WithHandle(Hidden(Role::Unnamed), window));
         } else if (message == editor::MSG_MENU_COMMAND) {
             const HWND target = FindPlaybackWindow(world, out);
             const int id = static_cast<int>(wparam & 0xFFFF);
@@ -56,16 +57,11 @@ struct Model {
                 // A kept handle whose window has closed takes the message nowhere.
                 const Receipt received =
                     target == world.playback ? Receipt::SameThread : Receipt::NotSeen;
-                out.push_back(At(CommandSent(Role::Unnamed, command->playback, received), target));
+                out.push_back(
+                    WithHandle(CommandSent(Role::Unnamed, command->playback, received), target));
             }
         }
         return 0;
-    }
-
-    static Interaction At(Interaction entry, HWND window)
-    {
-        entry.handle = window;
-        return entry;
     }
 };
 
@@ -127,7 +123,7 @@ protected:
         std::deque<std::string> trail; // the last steps, for the report
 
         for (int step = 0; step < steps; ++step) {
-            const Model::World world{host.RecordWindow(), can_register, host.playback_window};
+            const Model::World world{host.RecordWindow(), can_register, host.PlaybackWindow()};
             Sequence expected;
             std::string call;
             int result = 0, expected_result = 0;
@@ -141,7 +137,7 @@ protected:
                 static const Role roles[] = {Role::Filter, Role::Filter, Role::Other, Role::None};
                 static const char *const names[] = {"filter", "filter", "other", "null"};
                 const uint32_t which = random.Below(4);
-                const HWND window = WindowOf(roles[which]);
+                const HWND window = host.WindowOf(roles[which]);
                 const UINT message = AnyMessage(random);
                 const WPARAM wparam = AnyFirstParameter(random);
                 const LPARAM lparam = static_cast<LPARAM>(random.Next());
@@ -151,10 +147,10 @@ protected:
                 call = text.str();
                 result = host.Message(window, message, wparam, lparam);
                 expected_result = model.Message(world, window, message, wparam, expected);
-                ShowWindow(host.filter_window, SW_SHOWNOACTIVATE); // back for the next hide
-                ShowWindow(other_window, SW_SHOWNOACTIVATE);
+                ShowWindow(host.FilterWindow(), SW_SHOWNOACTIVATE); // back for the next hide
+                ShowWindow(host.WindowOf(Role::Other), SW_SHOWNOACTIVATE);
             } else if (pick < 80) {
-                host.SetRecordWindow(host.RecordWindow() ? nullptr : host.filter_window);
+                host.SetRecordWindow(host.RecordWindow() ? nullptr : host.FilterWindow());
                 call = host.RecordWindow() ? "record gets its window" : "record loses its window";
             } else if (pick < 84) {
                 can_register = !can_register;
@@ -169,7 +165,7 @@ protected:
                     call = "the registration's slot empty";
                 }
             } else if (pick < 94) {
-                if (host.playback_window != nullptr) {
+                if (host.PlaybackWindow() != nullptr) {
                     host.DestroyPlaybackWindow();
                     call = "playback window closes";
                 } else {
@@ -188,7 +184,7 @@ protected:
 
             for (Interaction &entry : expected)
                 entry.window = host.RoleOf(entry.handle);
-            const std::string mismatch = Mismatch(host.log, expected);
+            const std::string mismatch = Mismatch(host.TakeLog(), expected);
             if (result != expected_result || !mismatch.empty() || !host.Balanced()) {
                 FAIL() << "seed " << seed << ", step " << step << ": " << call
                        << "\n  result " << result << ", the model's " << expected_result
@@ -196,9 +192,7 @@ protected:
                        << "\n  the last calls:" << Lines(trail)
                        << (host.Balanced() ? "" : "\n  a call broke the cdecl contract");
             }
-            host.log.clear();
-            host.menu.clear();
-            host.calls.clear();
+            host.StartAfresh();
         }
     }
 };
@@ -218,10 +212,10 @@ TEST_F(ModelCheck, SeededStreamsOfHostCalls)
             return;
         ASSERT_TRUE(host.Unload());
         ASSERT_TRUE(host.Load(ModulePath()));
-        host.SetRecordWindow(host.filter_window);
+        host.SetRecordWindow(host.FilterWindow());
         host.RestoreHostFunctions();
         host.DestroyPlaybackWindow();
-        host.log.clear();
+        host.TakeLog();
     }
 }
 

@@ -97,9 +97,9 @@ TEST_F(ModuleFile, TableAndRecordStayTheSameThroughASession)
     EXPECT_EQ(host.Init(), 1);
     host.PressKey(editor::PLAY_PAUSE.key, editor::PLAY_PAUSE.modifiers);
     host.PressKey(editor::STOP.key, editor::STOP.modifiers);
-    host.Message(host.filter_window, editor::MSG_WINDOW_STATE, 0, 0);
-    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, 12345, 0);
-    host.Message(host.filter_window, WM_PAINT, 0, 0);
+    host.Message(host.FilterWindow(), editor::MSG_WINDOW_STATE, 0, 0);
+    host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, 12345, 0);
+    host.Message(host.FilterWindow(), WM_PAINT, 0, 0);
     EXPECT_EQ(host.GetFilterTable(), host.table);
 
     EXPECT_EQ(memcmp(table, host.table, sizeof table), 0);
@@ -112,16 +112,16 @@ TEST_F(ModuleFile, ReloadStartsWithoutPlaybackWindow)
 {
     ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     EXPECT_EQ(host.Init(), 1);
-    host.log.clear();
+    host.TakeLog();
     ASSERT_TRUE(host.Unload());
     ASSERT_TRUE(host.Load(ModulePath()));
 
     const int play_pause = editor::PLAY_PAUSE.id;
     host.SetRecordWindow(nullptr); // no lookup possible: only a remembered window could be used
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, play_pause, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, play_pause, 0), 0);
     EXPECT_TRUE(Interactions({}));
-    host.SetRecordWindow(host.filter_window);
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, play_pause, 0), 0);
+    host.SetRecordWindow(host.FilterWindow());
+    EXPECT_EQ(host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, play_pause, 0), 0);
     EXPECT_TRUE(Interactions(
         {LookupFound(Role::Playback), CommandSent(Role::Playback, editor::PLAYBACK_PLAY_PAUSE)}));
 }

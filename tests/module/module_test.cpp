@@ -19,15 +19,17 @@ void ModuleTest::SetUp()
     ASSERT_EQ(GetACP(), 932u) << "the ANSI code page is not the editor's, 932, which this "
                                  "program's manifest asks for: a Windows that does not honour "
                                  "that needs its system locale Japanese";
-    ASSERT_TRUE(host.failures.empty()) << "the host could not be set up:" << Lines(host.failures);
-    other_window = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"other", WS_OVERLAPPEDWINDOW, 0,
-                                   0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(other_window, nullptr) << "CreateWindowExW: error " << GetLastError();
-    ShowWindow(other_window, SW_SHOWNOACTIVATE);
-    host.NameWindow(other_window, Role::Other);
-    ASSERT_TRUE(host.Load(ModulePath())) << Lines(host.failures);
+    ASSERT_TRUE(host.Failures().empty())
+        << "the host could not be set up:" << Lines(host.Failures());
+    const HWND other = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"other",
+                                       WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                       nullptr, nullptr);
+    ASSERT_NE(other, nullptr) << "CreateWindowExW: error " << GetLastError();
+    ShowWindow(other, SW_SHOWNOACTIVATE);
+    host.NameWindow(other, Role::Other);
+    ASSERT_TRUE(host.Load(ModulePath())) << Lines(host.Failures());
     ASSERT_NE(host.table, nullptr);
-    host.log.clear();
+    host.TakeLog();
 }
 
 void ModuleTest::TearDown()
@@ -35,34 +37,14 @@ void ModuleTest::TearDown()
     EXPECT_TRUE(host.Balanced()) << "a call into the module popped its own arguments or lost "
                                     "a callee-saved register";
     std::string strays;
-    for (const Interaction &entry : host.strays)
+    for (const Interaction &entry : host.Strays())
         strays += "\n    " + Describe(entry);
-    EXPECT_TRUE(host.strays.empty()) << "the module did what it never should:" << strays;
+    EXPECT_TRUE(host.Strays().empty()) << "the module did what it never should:" << strays;
     EXPECT_TRUE(host.Unload()) << "the module stayed loaded";
-    EXPECT_TRUE(host.failures.empty()) << "a call of the host's failed, so the test proves "
-                                          "nothing:" << Lines(host.failures);
-    if (other_window != nullptr)
-        DestroyWindow(other_window);
-}
-
-HWND ModuleTest::WindowOf(Role role) const
-{
-    switch (role) {
-    case Role::Filter:
-        return host.filter_window;
-    case Role::Playback:
-        return host.playback_window;
-    case Role::Other:
-        return other_window;
-    case Role::Peer:
-        return peer_window;
-    case Role::Closed:
-        return closed_window;
-    case Role::None:
-    case Role::Unnamed:
-        break;
-    }
-    return nullptr;
+    EXPECT_TRUE(host.Failures().empty())
+        << "a call of the host's failed, so the test proves nothing:" << Lines(host.Failures());
+    if (const HWND other = host.WindowOf(Role::Other))
+        DestroyWindow(other);
 }
 
 ::testing::AssertionResult Agrees(const std::vector<Interaction> &got, const Sequence &table)
@@ -75,7 +57,5 @@ HWND ModuleTest::WindowOf(Role role) const
 
 ::testing::AssertionResult ModuleTest::Interactions(const Sequence &expected)
 {
-    ::testing::AssertionResult agrees = Agrees(host.log, expected);
-    host.log.clear();
-    return agrees;
+    return Agrees(host.TakeLog(), expected);
 }

@@ -30,15 +30,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The window a role names: the host's own, or one the test made and named.
-    HWND WindowOf(Role role) const;
     // The record's window becomes the one `role` names.
-    void SetRecordWindow(Role role) { host.SetRecordWindow(WindowOf(role)); }
-    // The log since the last check is what `expected` describes; the log is then cleared.
+    void SetRecordWindow(Role role) { host.SetRecordWindow(host.WindowOf(role)); }
+    // The log since the last check is what `expected` describes; the log is then taken.
     ::testing::AssertionResult Interactions(const Sequence &expected);
 
+    // Its windows named as the log names them: the host's own, and Role::Other, a window of
+    // the test's that is neither the filter's nor the playback window.
     StandinHost host;
-    HWND other_window = nullptr;  // a window of the host's, neither the filter's nor playback
-    HWND peer_window = nullptr;   // a playback window of another process, when a test starts one
-    HWND closed_window = nullptr; // a playback window that was found and then closed
 };

@@ -52,8 +52,8 @@ TEST_P(Init, Row)
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions(row.expected));
     // The module removed its arguments after the first call, before making the second.
-    ASSERT_EQ(host.menu.size(), 2u);
-    EXPECT_EQ(host.menu[0].arguments_at, host.menu[1].arguments_at);
+    ASSERT_EQ(host.Menu().size(), 2u);
+    EXPECT_EQ(host.Menu()[0].arguments_at, host.Menu()[1].arguments_at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, Init, ::testing::ValuesIn(InitCases),
@@ -93,7 +93,7 @@ TEST_F(Registration, NullHostFunctions)
     host.SetRecordHostFunctions(nullptr);
     EXPECT_EQ(host.Init(), 1);
     EXPECT_TRUE(Interactions({LookupFound(Role::Playback)}));
-    EXPECT_EQ(host.Message(host.filter_window, editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0), 0);
+    EXPECT_EQ(host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, PLAY_PAUSE.id, 0), 0);
     EXPECT_TRUE(Interactions({CommandSent(Role::Playback, PLAY_PAUSE.playback)}));
 }
 
@@ -135,12 +135,12 @@ TEST_F(Registration, RecordReadAfreshForEachCommand)
 
     EXPECT_EQ(host.Init(), 1);
     const std::vector<std::pair<HWND, int>> expected = {
-        {host.filter_window, 1},
+        {host.FilterWindow(), 1},
         {reinterpret_cast<HWND>(0x1234), 2},
     };
     EXPECT_EQ(Calls, expected);
     EXPECT_TRUE(Interactions({LookupFound(Role::None)}));
-    host.SetRecordWindow(host.filter_window);
+    host.SetRecordWindow(host.FilterWindow());
     host.RestoreHostFunctions();
 }
 

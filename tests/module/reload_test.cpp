@@ -36,35 +36,33 @@ bool Cycle(StandinHost &host, std::string &why)
 {
     static const Sequence SetUp = Then({LookupFound(Role::Playback)}, BothRegistered);
     static const Sequence Space = {CommandSent(Role::Playback, editor::PLAY_PAUSE.playback)};
-    host.log.clear();
-    host.menu.clear();
-    host.calls.clear();
+    host.StartAfresh();
     if (!host.Load(ModulePath()))
         return why = "cannot load", false;
 
     // With no window of its own the filter cannot look the playback window up: anything sent
     // now would come from a handle kept from an earlier load.
     host.SetRecordWindow(nullptr);
-    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, editor::PLAY_PAUSE.id, 0);
-    if (!host.log.empty())
-        return why = "the playback window survived the unload: " + Mismatch(host.log, {}), false;
-    host.SetRecordWindow(host.filter_window);
+    host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, editor::PLAY_PAUSE.id, 0);
+    const std::vector<Interaction> unfound = host.TakeLog();
+    if (!unfound.empty())
+        return why = "the playback window survived the unload: " + Mismatch(unfound, {}), false;
+    host.SetRecordWindow(host.FilterWindow());
 
     std::string mismatch;
-    if (host.Init() != 1 || !(mismatch = Mismatch(host.log, SetUp)).empty())
+    if (host.Init() != 1 || !(mismatch = Mismatch(host.TakeLog(), SetUp)).empty())
         return why = "FilterInit did not look up and register: " + mismatch, false;
-    host.log.clear();
     if (!host.PressKey(editor::PLAY_PAUSE.key, editor::PLAY_PAUSE.modifiers) ||
-        !(mismatch = Mismatch(host.log, Space)).empty())
+        !(mismatch = Mismatch(host.TakeLog(), Space)).empty())
         return why = "Space did not reach the playback window: " + mismatch, false;
     if (!host.Balanced())
         return why = "a call broke the cdecl contract", false;
-    if (!host.strays.empty())
-        return why = "the module did what it never should: " + Describe(host.strays[0]), false;
+    if (!host.Strays().empty())
+        return why = "the module did what it never should: " + Describe(host.Strays()[0]), false;
     if (!host.Unload())
         return why = "the module stayed loaded", false;
-    if (!host.failures.empty())
-        return why = "a call of the host's failed: " + host.failures[0], false;
+    if (!host.Failures().empty())
+        return why = "a call of the host's failed: " + host.Failures()[0], false;
     return true;
 }
 

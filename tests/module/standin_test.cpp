@@ -1,9 +1,11 @@
 // The stand-in host's own checks, shown to catch the faults they are there for: a callee that
 // pops its arguments or loses a register; a message posted, sent to the wrong window or sent by
 // another way; a host function other than the registration; an import the module has no use for;
-// and that it leaves the process as it found it.
+// that it leaves the process as it found it; and that a table's entry compares the handle of its
+// window only where it says so.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include "checked_call.h"
@@ -48,18 +50,19 @@ TEST(CheckedCall, TellsCdeclFromCalleePopped)
 // What the stand-in logs for each thing the fault module does. Every entry but a send is a
 // stray as well: a send is wrong by its window, not by its kind.
 const WPARAM PLAY_PAUSE = editor::PLAYBACK_PLAY_PAUSE;
-const unsigned MESSAGE = Window | Message | Wparam | Lparam;
+const Compared MESSAGE =
+    Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam;
 
 Interaction OtherImport(const char *name)
 {
-    Interaction entry{Did::OtherImport, Text};
+    Interaction entry{Did::OtherImport, Compared::Text};
     entry.text = name;
     return entry;
 }
 
 Interaction HostFunction(int slot)
 {
-    Interaction entry{Did::HostFunction, Command};
+    Interaction entry{Did::HostFunction, Compared::Command};
     entry.id = slot;
     return entry;
 }
@@ -103,19 +106,19 @@ TEST_P(Watch, Fault)
     StandinHost host;
     ASSERT_NE(host.CreatePlaybackWindow(), nullptr);
     ASSERT_TRUE(host.Load(FaultyModule()));
-    host.log.clear();
-    host.Message(host.filter_window, editor::MSG_MENU_COMMAND, row.fault,
-                 reinterpret_cast<LPARAM>(host.playback_window));
+    host.TakeLog();
+    host.Message(host.FilterWindow(), editor::MSG_MENU_COMMAND, row.fault,
+                 reinterpret_cast<LPARAM>(host.PlaybackWindow()));
 
     Sequence strays;
     for (const Interaction &entry : row.logged)
         if (entry.did != Did::Sent)
             strays.push_back(entry);
-    EXPECT_TRUE(Agrees(host.log, row.logged));
-    EXPECT_TRUE(Agrees(host.strays, strays)) << "(the strays)";
+    EXPECT_TRUE(Agrees(host.TakeLog(), row.logged));
+    EXPECT_TRUE(Agrees(host.Strays(), strays)) << "(the strays)";
     EXPECT_TRUE(host.Balanced());
     EXPECT_TRUE(host.Unload());
-    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.Failures().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(StandinHost, Watch, ::testing::ValuesIn(StrayCases),
@@ -136,8 +139,8 @@ TEST(StandinHost, HostFunctionsOtherThanRegistrationTrap)
         EXPECT_EQ(check.bytes_popped, 0);
         expected.push_back(HostFunction(slot));
     }
-    EXPECT_TRUE(Agrees(host.log, expected));
-    EXPECT_TRUE(Agrees(host.strays, expected)) << "(the strays)";
+    EXPECT_TRUE(Agrees(host.TakeLog(), expected));
+    EXPECT_TRUE(Agrees(host.Strays(), expected)) << "(the strays)";
 }
 
 // One host in a process: a second one, while the first lives, sets nothing up and loads
@@ -146,10 +149,10 @@ TEST(StandinHost, OneAtATime)
 {
     {
         StandinHost first;
-        ASSERT_TRUE(first.failures.empty());
+        ASSERT_TRUE(first.Failures().empty());
         StandinHost second;
-        EXPECT_FALSE(second.failures.empty());
-        EXPECT_EQ(second.filter_window, nullptr);
+        EXPECT_FALSE(second.Failures().empty());
+        EXPECT_EQ(second.FilterWindow(), nullptr);
         EXPECT_FALSE(second.Load(FaultyModule()));
         EXPECT_EQ(second.module, nullptr);
         // The first is untouched by the second's coming and going.
@@ -157,10 +160,10 @@ TEST(StandinHost, OneAtATime)
         EXPECT_TRUE(first.Unload());
     }
     StandinHost next;
-    EXPECT_TRUE(next.failures.empty());
+    EXPECT_TRUE(next.Failures().empty());
     ASSERT_TRUE(next.Load(FaultyModule()));
     EXPECT_TRUE(next.Unload());
-    EXPECT_TRUE(next.failures.empty());
+    EXPECT_TRUE(next.Failures().empty());
 }
 
 TEST(StandinHost, SecondLoadRefused)
@@ -170,10 +173,9 @@ TEST(StandinHost, SecondLoadRefused)
     const HMODULE loaded = host.module;
     EXPECT_FALSE(host.Load(FaultyModule()));
     EXPECT_EQ(host.module, loaded);
-    ASSERT_EQ(host.failures.size(), 1u);
-    host.failures.clear();
+    ASSERT_EQ(host.Failures().size(), 1u);
     EXPECT_TRUE(host.Unload());
-    EXPECT_TRUE(host.failures.empty());
+    EXPECT_EQ(host.Failures().size(), 1u) << "the unload failed too";
 }
 
 // The module's import address table as it stands: each entry's target, and the protection of
@@ -224,7 +226,7 @@ TEST(StandinHost, UnloadPointsImportsBack)
         EXPECT_EQ(routed.protection, before.protection);
 
         EXPECT_FALSE(host.Unload()) << "the module is held here: it stays mapped";
-        EXPECT_TRUE(host.failures.empty());
+        EXPECT_TRUE(host.Failures().empty());
         const ImportTable after = ImportTableOf(held);
         EXPECT_EQ(after.targets, before.targets);
         EXPECT_EQ(after.protection, before.protection);
@@ -240,8 +242,55 @@ TEST(StandinHost, RecordIsZeroButItsTwoFields)
     uint8_t expected[editor::RECORD_SIZE] = {};
     void *const functions = host.functions;
     memcpy(expected + editor::RECORD_HOST_FUNCTIONS, &functions, 4);
-    memcpy(expected + editor::RECORD_WINDOW, &host.filter_window, 4);
+    const HWND window = host.FilterWindow();
+    memcpy(expected + editor::RECORD_WINDOW, &window, 4);
     EXPECT_EQ(memcmp(host.record, expected, sizeof expected), 0);
+}
+
+// An entry against a logged send to a closed window: the role is compared where the entry
+// says Window, the handle only where it says Handle, and a line shows the handle only where it
+// is compared.
+const HWND CLOSED = reinterpret_cast<HWND>(0x1230);
+const HWND OTHER_CLOSED = reinterpret_cast<HWND>(0x4560);
+
+Interaction GivenHandle(Interaction entry, HWND handle)
+{
+    entry.handle = handle;
+    return entry;
+}
+
+Interaction SentTo(Role window)
+{
+    return CommandSent(window, PLAY_PAUSE, Receipt::NotSeen);
+}
+
+struct MatchCase {
+    const char *name;
+    Interaction expected;
+    bool matches;
+    bool shows_handle; // Describe(expected) shows its handle
+};
+
+TEST(Comparison, HandleComparedOnlyWhereAsked)
+{
+    const Interaction got = GivenHandle(
+        {Did::Sent, Compared::Everything, Role::Closed, WM_COMMAND, PLAY_PAUSE, 0}, CLOSED);
+    const MatchCase cases[] = {
+        // name                  expected                                            matches shows
+        {"RoleOnly",             SentTo(Role::Closed),                               true,   false},
+        {"HandleGivenNotAsked",  GivenHandle(SentTo(Role::Closed), OTHER_CLOSED),    true,   false},
+        {"HandleAsked",          WithHandle(SentTo(Role::Closed), CLOSED),           true,   true},
+        {"OtherHandleAsked",     WithHandle(SentTo(Role::Closed), OTHER_CLOSED),     false,  true},
+        {"NullHandleAsked",      WithHandle(SentTo(Role::Closed), nullptr),          false,  false},
+        {"OtherRoleHandleAsked", WithHandle(SentTo(Role::Playback), CLOSED),         false,  false},
+    };
+    for (const MatchCase &row : cases) {
+        EXPECT_EQ(Matches(got, row.expected), row.matches) << row.name;
+        char handle[24];
+        snprintf(handle, sizeof handle, "%p", static_cast<void *>(row.expected.handle));
+        EXPECT_EQ(Describe(row.expected).find(handle) != std::string::npos, row.shows_handle)
+            << row.name << ": " << Describe(row.expected);
+    }
 }
 
 } // namespace

@@ -1,20 +1,33 @@
-// editor-driver: what the real-editor tests ask of the running editor, one request per run.
-// Run under Wine beside the editor, with POKORAN_PROBE_DIR set as in the editor's environment.
-// Its verbs are the table at the end, which `editor-driver` alone prints as its usage. WINDOW:
-// main, playback, dialog (the editor's dialog box that is shown), seekbar (the main window's
-// track bar), timeline (拡張編集's window), or settings (拡張編集's settings dialog of the
-// object selected, when it is shown). Anything that is not ASCII comes on standard input: Wine
-// passes arguments through the Unix locale.
-// Exit status 0 on success, 1 when the editor or what was asked for is not there, or what
-// reached the playback window is not what was expected; 2 for a call the table does not know.
+// editor-driver: what the real-editor tests ask of the running editor, from outside it. One
+// driver serves a whole session: it runs under Wine beside the editor, in the session's prefix,
+// with POKORAN_PROBE_DIR set as in the editor's environment, and outlives the editor's restarts.
+//
+//   editor-driver serve   answers requests from standard input, one a line: the words of a
+//                         request of the table at the end, separated by tabs, in UTF-8. Each
+//                         answer is what the request prints, then a line of the character
+//                         RS (0x1e) and the request's status: 0 done or true; 1 the editor,
+//                         or what was asked for, is not there, or a wait's deadline passed;
+//                         2 a request the table does not know, or with the wrong arguments
+//                         (answered by the usage).
+//   editor-driver         prints the usage, and exits with 2.
+//
+// WINDOW: main (the editor's main window), playback, dialog (the editor's dialog box that is
+// shown), seekbar (the main window's track bar), timeline (拡張編集's window), settings
+// (拡張編集's settings dialog of the object selected, when it is shown).
+//
+// A wait is made here, in this one process: `wait SECONDS CONDITION...` asks the conditions
+// every tenth of a second until they all hold, and when the deadline passes says what it saw
+// last; `hold SECONDS CONDITION...` is true when they hold all that time.
 #include <windows.h>
 
 #include <ctype.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <wchar.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +35,14 @@
 #include "expected.h"
 #include "interaction.h"
 #include "probe_protocol.h"
+#include "text.h"
 
 namespace {
 
-typedef std::vector<std::string> Arguments; // those after the verb
+typedef std::vector<std::string> Words; // a request's words after its verb
 
-const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6";                         // 拡張編集
+const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6"; // 拡張編集
+const char AnswerEnd = '\x1e';
 
 std::wstring ClassOf(HWND window)
 {
@@ -56,6 +71,13 @@ std::vector<HWND> TopLevelWindows()
     return windows;
 }
 
+std::vector<HWND> Children(HWND window)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
 bool IsPlayback(HWND window)
 {
     return ClassOf(window) == editor::PLAYBACK_CLASS &&
@@ -81,18 +103,37 @@ DWORD EditorProcess()
     return process;
 }
 
+// The editor's own top-level windows; none when it is not running.
+std::vector<HWND> EditorWindows()
+{
+    std::vector<HWND> windows;
+    const DWORD editor = EditorProcess();
+    for (HWND window : editor ? TopLevelWindows() : windows) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == editor)
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+const char *const WindowNames[] = {"main", "playback", "dialog", "seekbar", "timeline", "settings"};
+
+bool IsWindowName(const std::string &name)
+{
+    for (const char *known : WindowNames)
+        if (name == known)
+            return true;
+    return false;
+}
+
 HWND Named(const std::string &name)
 {
     if (name == "main")
         return MainWindow();
     if (name == "seekbar")
         return FindWindowExW(MainWindow(), nullptr, L"msctls_trackbar32", nullptr);
-    const DWORD editor = EditorProcess();
-    for (HWND window : TopLevelWindows()) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process != editor)
-            continue;
+    for (HWND window : EditorWindows()) {
         if (name == "playback" && IsPlayback(window))
             return window;
         if (name == "dialog" && ClassOf(window) == L"#32770" && IsWindowVisible(window))
@@ -124,13 +165,13 @@ bool ReadWhole(const std::wstring &path, std::string &text)
 // Writes the request, has the probe answer it on the editor's thread, and returns the reply.
 bool AskProbe(const std::string &request, std::string &reply, UINT timeout_ms = 10000)
 {
+    reply.clear();
     const HWND main = MainWindow();
     if (main == nullptr)
         return false;
-    const std::wstring folder = ProbeFolder();
-    const std::wstring reply_path = folder + L"\\reply.txt";
+    const std::wstring reply_path = ProbeFile(L"reply.txt");
     DeleteFileW(reply_path.c_str());
-    FILE *file = _wfopen((folder + L"\\request.txt").c_str(), L"wb");
+    FILE *file = _wfopen(ProbeFile(L"request.txt").c_str(), L"wb");
     if (file == nullptr)
         return false;
     fwrite(request.data(), 1, request.size(), file);
@@ -142,22 +183,488 @@ bool AskProbe(const std::string &request, std::string &reply, UINT timeout_ms = 
     return ReadWhole(reply_path, reply);
 }
 
-// One line of standard input, its bytes as they are (UTF-8), without its line end.
-bool InputLine(std::string &line)
+// Why the probe is not watching, or empty when it is: both hooks in place, every line written.
+std::string NotWatching()
 {
-    _setmode(_fileno(stdin), _O_BINARY);
-    char buffer[1024] = "";
-    if (fgets(buffer, sizeof buffer, stdin) == nullptr)
+    std::string status;
+    if (!AskProbe("status", status))
+        return "the probe does not answer";
+    return status == "watching\n" ? "" : WithoutLineEnd(status);
+}
+
+// The probe's log as arrivals; false, with what is wrong in `error`.
+bool ProbeLog(std::vector<Interaction> &arrivals, std::string &error)
+{
+    std::string lines; // no file yet: nothing has reached the playback window
+    ReadWhole(ProbeFile(ProbeLogName), lines);
+    arrivals.clear();
+    if (!ParseArrivals(lines, arrivals, error)) {
+        error = "the probe's log holds a line that is none: " + error;
         return false;
-    line = WithoutLineEnd(buffer);
+    }
     return true;
 }
 
-int Inject(const Arguments &)
+const ExpectedArrivals *Table(const std::string &name)
 {
-    const HWND main = MainWindow();
-    if (main == nullptr)
-        return 1;
+    for (const ExpectedArrivals &table : Expectations())
+        if (name == table.name)
+            return &table;
+    return nullptr;
+}
+
+// What reached the playback window against the table: empty when it agrees and the probe was
+// watching all along, otherwise what differs.
+std::string ArrivalsDiffer(const ExpectedArrivals &table)
+{
+    std::string error = NotWatching();
+    if (!error.empty())
+        return "the probe is not watching: " + error;
+    std::vector<Interaction> arrivals;
+    if (!ProbeLog(arrivals, error))
+        return error;
+    const std::string mismatch = Mismatch(arrivals, table.arrivals);
+    return mismatch.empty() ? "" : std::string("not ") + table.name + " (" + table.what + "): " +
+                                       mismatch;
+}
+
+// The playback window's frame and the number of frames, from its title "... [FRAME/FRAMES]".
+bool PlaybackFrame(unsigned &frame, unsigned &frames)
+{
+    const HWND window = Named("playback");
+    if (window == nullptr)
+        return false;
+    const std::wstring title = TitleOf(window);
+    const size_t open = title.find(L'[');
+    return open != std::wstring::npos &&
+           swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+}
+
+// The cursor's frame, from the main window's title "... [FRAME/FRAMES]".
+bool MainFrame(unsigned &frame)
+{
+    const HWND window = MainWindow();
+    if (window == nullptr)
+        return false;
+    const std::wstring title = TitleOf(window);
+    const size_t open = title.rfind(L'[');
+    unsigned frames = 0;
+    return open != std::wstring::npos &&
+           swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+}
+
+std::string FocusName()
+{
+    const HWND focus = GetForegroundWindow();
+    for (const char *name : WindowNames)
+        if (focus != nullptr && focus == Named(name))
+            return name;
+    return "other";
+}
+
+unsigned Number(const std::string &word)
+{
+    return static_cast<unsigned>(strtoul(word.c_str(), nullptr, 10));
+}
+
+// A condition a wait asks for, with the words it was given. Each asking says what it saw,
+// and, when it holds, what to print (a frame, a rectangle, a title).
+struct Condition {
+    virtual ~Condition() = default;
+    virtual bool Holds(std::string &seen, std::string &value) = 0;
+};
+
+struct Shown : Condition {
+    std::string window;
+    bool shown;
+    Shown(const Words &words, bool shown) : window(words[0]), shown(shown) {}
+    bool Holds(std::string &seen, std::string &value) override
+    {
+        const HWND found = Named(window);
+        const bool visible = found != nullptr && IsWindowVisible(found);
+        seen = window + (found == nullptr ? " not there" : visible ? " shown" : " hidden");
+        if (visible)
+            value = Utf8FromWide(TitleOf(found));
+        return visible == shown;
+    }
+};
+
+struct Focused : Condition {
+    std::string window;
+    explicit Focused(const Words &words) : window(words[0]) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        seen = "the focus on " + FocusName();
+        return FocusName() == window;
+    }
+};
+
+// The module's filter window, hidden: of class AviUtl, without a menu, titled TITLE.
+struct FilterHidden : Condition {
+    std::wstring title;
+    explicit FilterHidden(const Words &words) : title(WideFromUtf8(words[0])) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        for (HWND window : EditorWindows())
+            if (ClassOf(window) == L"AviUtl" && GetMenu(window) == nullptr &&
+                TitleOf(window) == title) {
+                seen = Utf8FromWide(title) + (IsWindowVisible(window) ? " shown" : " hidden");
+                return !IsWindowVisible(window);
+            }
+        seen = "no filter window " + Utf8FromWide(title);
+        return false;
+    }
+};
+
+// The playback window's frame against a number: is, after, below.
+struct Frame : Condition {
+    enum Test { Is, After, Below } test;
+    bool main; // the main window's cursor, not the playback window's frame
+    unsigned number;
+    Frame(const Words &words, Test test, bool main = false)
+        : test(test), main(main), number(Number(words[0]))
+    {
+    }
+    bool Holds(std::string &seen, std::string &value) override
+    {
+        unsigned frame = 0, frames = 0;
+        if (main ? !MainFrame(frame) : !PlaybackFrame(frame, frames)) {
+            seen = main ? "no frame in the main window's title" : "no frame in the playback window";
+            return false;
+        }
+        seen = (main ? "the cursor at frame " : "frame ") + std::to_string(frame) +
+               (main ? "" : " of " + std::to_string(frames));
+        value = std::to_string(frame);
+        return test == Is ? frame == number : test == After ? frame > number : frame < number;
+    }
+};
+
+// Paused between LOW and the last frame: the same frame for half a second, past LOW and
+// before the last; neither stopped at the start nor run out at the end. Prints the frame.
+struct PausedBetween : Condition {
+    unsigned low;
+    unsigned last = 0;
+    DWORD since = 0;
+    bool seen_once = false;
+    explicit PausedBetween(const Words &words) : low(Number(words[0])) {}
+    bool Holds(std::string &seen, std::string &value) override
+    {
+        unsigned frame = 0, frames = 0;
+        if (!PlaybackFrame(frame, frames)) {
+            seen = "no frame in the playback window";
+            seen_once = false;
+            return false;
+        }
+        if (!seen_once || frame != last) {
+            seen_once = true;
+            last = frame;
+            since = GetTickCount();
+        }
+        const DWORD held = GetTickCount() - since;
+        seen = "frame " + std::to_string(frame) + " of " + std::to_string(frames) + ", for " +
+               std::to_string(held) + " ms";
+        value = std::to_string(frame);
+        return held >= 500 && frame > low && frame < frames;
+    }
+};
+
+struct ProjectOpen : Condition {
+    explicit ProjectOpen(const Words &) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        const HWND main = MainWindow();
+        seen = main ? "the main window's title " + Utf8FromWide(TitleOf(main)) : "no main window";
+        return main != nullptr && TitleOf(main).find(L".exedit") != std::wstring::npos;
+    }
+};
+
+// A line of the probe's log, as it stands.
+struct Logged : Condition {
+    std::string line;
+    explicit Logged(const Words &words) : line(words[0]) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        std::string lines;
+        ReadWhole(ProbeFile(ProbeLogName), lines);
+        seen = lines.empty() ? "nothing in the probe's log"
+                             : "the probe's log: " + WithoutLineEnd(lines);
+        return ("\n" + lines).find("\n" + line + "\n") != std::string::npos;
+    }
+};
+
+struct Arrived : Condition {
+    const ExpectedArrivals &table;
+    explicit Arrived(const ExpectedArrivals &table) : table(table) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        seen = ArrivalsDiffer(table);
+        return seen.empty();
+    }
+};
+
+// An item of the menu open now (a shortcut menu, or one of the menu bar's). Prints where it
+// is on the screen: "LEFT TOP RIGHT BOTTOM".
+struct PopupItem : Condition {
+    std::string item;
+    explicit PopupItem(const Words &words) : item(words[0]) {}
+    bool Holds(std::string &seen, std::string &value) override
+    {
+        std::string reply;
+        AskProbe("popup", reply);
+        seen = "the menu open now: " + WithoutLineEnd(reply);
+        const size_t at = ("\n" + reply).find("\n" + item + "\t");
+        if (at == std::string::npos)
+            return false;
+        const size_t start = at + item.size() + 1;
+        value = reply.substr(start, reply.find('\n', start) - start);
+        return true;
+    }
+};
+
+// The shown dialog's list has the row ROW selected, with the key KEY.
+struct RowSelected : Condition {
+    std::string row;
+    explicit RowSelected(const Words &words) : row("* " + words[0] + "\t" + words[1]) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        const HWND dialog = Named("dialog");
+        std::string reply;
+        if (dialog == nullptr || !AskProbe("rows " + Utf8FromWide(TitleOf(dialog)), reply)) {
+            seen = "no dialog";
+            return false;
+        }
+        const size_t selected = ("\n" + reply).find("\n* ");
+        seen = selected == std::string::npos
+                   ? "no row selected"
+                   : "selected: " + reply.substr(selected + 2, reply.find('\n', selected) - selected - 2);
+        return ("\n" + reply).find("\n" + row + "\n") != std::string::npos;
+    }
+};
+
+// The shown dialog's check box TEXT is checked.
+struct Checked : Condition {
+    std::wstring text;
+    explicit Checked(const Words &words) : text(WideFromUtf8(words[0])) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        const HWND dialog = Named("dialog");
+        for (HWND child : dialog ? Children(dialog) : std::vector<HWND>())
+            if (ClassOf(child) == L"Button" && TitleOf(child) == text) {
+                const bool checked = SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                seen = Utf8FromWide(text) + (checked ? " checked" : " not checked");
+                return checked;
+            }
+        seen = "no check box " + Utf8FromWide(text);
+        return false;
+    }
+};
+
+// The first text box of 拡張編集's settings dialog holds TEXT.
+struct TextBoxHolds : Condition {
+    std::string text;
+    explicit TextBoxHolds(const Words &words) : text(words[0]) {}
+    bool Holds(std::string &seen, std::string &) override
+    {
+        const HWND settings = Named("settings");
+        std::string reply;
+        if (settings == nullptr ||
+            !AskProbe("textboxes " + Utf8FromWide(TitleOf(settings)), reply)) {
+            seen = "no settings dialog";
+            return false;
+        }
+        const std::string first = reply.substr(0, reply.find('\n'));
+        const size_t tab = first.find('\t');
+        seen = tab == std::string::npos ? first : "the text box holds \"" + first.substr(tab + 1) + "\"";
+        return tab != std::string::npos && first.substr(tab + 1) == text;
+    }
+};
+
+// The conditions a wait may ask for: a name and how many words it takes.
+struct ConditionKind {
+    const char *name;
+    const char *arguments;
+    const char *what;
+    std::unique_ptr<Condition> (*make)(const Words &words);
+};
+
+template <class Kind, auto... Extra> std::unique_ptr<Condition> Make(const Words &words)
+{
+    return std::make_unique<Kind>(words, Extra...);
+}
+
+const ConditionKind Conditions[] = {
+    {"shown", "WINDOW", "the window is there and shown; prints its title", Make<Shown, true>},
+    {"gone", "WINDOW", "the window is not there, or hidden", Make<Shown, false>},
+    {"focused", "WINDOW", "the window has the focus", Make<Focused>},
+    {"filter-hidden", "TITLE", "the filter window TITLE is there, hidden", Make<FilterHidden>},
+    {"frame-is", "N", "the playback window shows frame N", Make<Frame, Frame::Is>},
+    {"frame-after", "N", "the playback window shows a frame past N; prints it",
+     Make<Frame, Frame::After>},
+    {"frame-below", "N", "the playback window shows a frame below N; prints it",
+     Make<Frame, Frame::Below>},
+    {"cursor-is", "N", "the main window's title shows frame N", Make<Frame, Frame::Is, true>},
+    {"cursor-after", "N", "the main window's title shows a frame past N; prints it",
+     Make<Frame, Frame::After, true>},
+    {"paused-between", "LOW",
+     "the playback window's frame holds for half a second, past LOW and before the last; "
+     "prints it",
+     Make<PausedBetween>},
+    {"project-open", "", "拡張編集 has a project open (the main window's title)",
+     Make<ProjectOpen>},
+    {"logged", "LINE", "the probe's log has the line LINE", Make<Logged>},
+    {"popup", "ITEM",
+     "the menu open now has the item ITEM; prints where it is: LEFT TOP RIGHT BOTTOM",
+     Make<PopupItem>},
+    {"row-selected", "ROW KEY", "the dialog's list has ROW selected, with the key KEY",
+     Make<RowSelected>},
+    {"checked", "TEXT", "the dialog's check box TEXT is checked", Make<Checked>},
+    {"text-box", "TEXT", "the first text box of 拡張編集's settings dialog holds TEXT",
+     Make<TextBoxHolds>},
+    {"arrived", "TABLE",
+     "what reached the playback window is the table TABLE (see arrived), the probe watching",
+     [](const Words &words) -> std::unique_ptr<Condition> {
+         return std::make_unique<Arrived>(*Table(words[0]));
+     }},
+};
+
+// The words of a usage's arguments: in capitals what is given, in lower case what stands.
+Words UsageWords(const char *text)
+{
+    Words words;
+    for (const char *c = text; *c; ++c) {
+        if (*c == ' ')
+            continue;
+        if (c == text || c[-1] == ' ')
+            words.emplace_back();
+        words.back() += *c;
+    }
+    return words;
+}
+
+// Whether `word` may stand for the usage's `placeholder`.
+bool Fits(const std::string &placeholder, const std::string &word)
+{
+    if (islower(static_cast<unsigned char>(placeholder[0])))
+        return word == placeholder;
+    if (placeholder == "WINDOW")
+        return IsWindowName(word);
+    if (placeholder == "TABLE")
+        return Table(word) != nullptr;
+    if (placeholder == "N" || placeholder == "LOW" || placeholder == "X" || placeholder == "Y")
+        return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+    return true;
+}
+
+bool Fits(const char *usage, const Words &words)
+{
+    const Words placeholders = UsageWords(usage);
+    if (placeholders.size() != words.size())
+        return false;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (!Fits(placeholders[i], words[i]))
+            return false;
+    return true;
+}
+
+// The conditions of a wait, "CONDITION [WORDS] [and CONDITION [WORDS]]..."; empty when the
+// words are none.
+std::vector<std::unique_ptr<Condition>> ParseConditions(const Words &words, size_t from)
+{
+    std::vector<std::unique_ptr<Condition>> conditions;
+    while (from < words.size()) {
+        const ConditionKind *kind = nullptr;
+        for (const ConditionKind &known : Conditions)
+            if (words[from] == known.name)
+                kind = &known;
+        if (kind == nullptr)
+            return {};
+        const size_t count = UsageWords(kind->arguments).size();
+        if (from + 1 + count > words.size())
+            return {};
+        const Words own(words.begin() + from + 1, words.begin() + from + 1 + count);
+        if (!Fits(kind->arguments, own))
+            return {};
+        conditions.push_back(kind->make(own));
+        from += 1 + count;
+        if (from < words.size() && words[from++] != "and")
+            return {};
+        if (from == words.size() && words.back() == "and")
+            return {};
+    }
+    return conditions;
+}
+
+// The milliseconds in SECONDS, which may have a fraction: 10, 0.5.
+bool Milliseconds(const std::string &seconds, DWORD &ms)
+{
+    char *end = nullptr;
+    const double value = strtod(seconds.c_str(), &end);
+    if (seconds.empty() || *end != '\0' || value < 0 || value > 300)
+        return false;
+    ms = static_cast<DWORD>(value * 1000 + 0.5);
+    return true;
+}
+
+bool AllHold(std::vector<std::unique_ptr<Condition>> &conditions, std::string &seen,
+             std::string &value)
+{
+    seen.clear();
+    bool all = true;
+    for (auto &condition : conditions) {
+        std::string own;
+        all = condition->Holds(own, value) && all;
+        seen += (seen.empty() ? "" : "; ") + own;
+    }
+    return all;
+}
+
+struct Answer {
+    int status;
+    std::string text; // printed before the status line
+};
+
+Answer Usage();
+
+// Asks the conditions of `words` ("SECONDS CONDITION...") every tenth of a second for SECONDS.
+// wait: true, printing the last condition's value, as soon as all hold; false, saying what it
+// saw last, when the deadline passes. hold: true when all hold all that time; false, saying
+// what it saw, as soon as one does not.
+Answer Watch(const Words &words, bool hold)
+{
+    DWORD length_ms = 0;
+    auto conditions = ParseConditions(words, 1);
+    if (!Milliseconds(words[0], length_ms) || conditions.empty())
+        return Usage();
+    const DWORD start = GetTickCount();
+    std::string seen, value;
+    for (;;) {
+        const bool all = AllHold(conditions, seen, value);
+        const DWORD waited = GetTickCount() - start;
+        if (!hold && all)
+            return {0, value.empty() ? "" : value + "\n"};
+        if (hold && !all)
+            return {1, "after " + std::to_string(waited) + " ms of " + words[0] + " s: " + seen +
+                           "\n"};
+        if (waited >= length_ms)
+            return hold ? Answer{0, ""}
+                        : Answer{1, "not within " + words[0] + " s; last seen: " + seen + "\n"};
+        Sleep(100);
+    }
+}
+
+Answer Wait(const Words &words) { return Watch(words, false); }
+Answer Hold(const Words &words) { return Watch(words, true); }
+
+HANDLE OpenEditor(DWORD access)
+{
+    const DWORD id = EditorProcess();
+    return id ? OpenProcess(access, FALSE, id) : nullptr;
+}
+
+// Puts the probe into the editor's user-interface thread with a window hook: the probe then
+// hooks that thread itself and stays.
+std::string Inject(HWND main)
+{
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring probe = path;
@@ -166,248 +673,269 @@ int Inject(const Arguments &)
     const auto entry = reinterpret_cast<HOOKPROC>(
         reinterpret_cast<void *>(GetProcAddress(module, "ProbeEntryHook")));
     if (entry == nullptr)
-        return 1;
+        return "cannot load editor-probe.dll beside the driver";
     const HHOOK hook =
         SetWindowsHookExW(WH_GETMESSAGE, entry, module, GetWindowThreadProcessId(main, nullptr));
     if (hook == nullptr)
-        return 1;
+        return "cannot hook the editor's thread";
     // The editor's thread runs the hook with the next message it takes; until the probe has
     // settled in, nobody answers the ping.
-    const DWORD deadline = GetTickCount() + 20000;
+    const DWORD start = GetTickCount();
     std::string reply;
-    while (reply != "ready\n" && static_cast<LONG>(deadline - GetTickCount()) > 0) {
+    while (reply != "ready\n" && GetTickCount() - start < 20000) {
         PostMessageW(main, WM_NULL, 0, 0);
         Sleep(50);
-        if (!AskProbe("ping", reply, 2000))
-            reply.clear();
+        AskProbe("ping", reply, 2000);
     }
     UnhookWindowsHookEx(hook);
-    if (reply != "ready\n")
-        fprintf(stderr, "the probe did not answer within 20 seconds\n");
-    return reply == "ready\n" ? 0 : 1;
+    return reply == "ready\n" ? "" : "the probe did not answer within 20 s";
 }
 
-int WaitIdle(const Arguments &)
+// ready SECONDS: the editor's main window shown within SECONDS, the editor come to wait for
+// input (a dialog it shows while it starts is up then), and the probe put in and watching.
+Answer Ready(const Words &words)
 {
-    const DWORD id = EditorProcess();
-    const HANDLE process = id ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id)
-                              : nullptr;
+    DWORD deadline_ms = 0;
+    if (!Milliseconds(words[0], deadline_ms))
+        return Usage();
+    const DWORD start = GetTickCount();
+    HWND main = nullptr;
+    while ((main = MainWindow()) == nullptr || !IsWindowVisible(main)) {
+        if (GetTickCount() - start >= deadline_ms)
+            return {1, "the editor's main window did not show within " + words[0] + " s\n"};
+        Sleep(100);
+    }
+    const HANDLE process = OpenEditor(SYNCHRONIZE | PROCESS_QUERY_INFORMATION);
+    const DWORD idle = process ? WaitForInputIdle(process, 30000) : WAIT_FAILED;
+    if (process)
+        CloseHandle(process);
+    if (idle != 0)
+        return {1, "the editor did not come to wait for input within 30 s\n"};
+    std::string why = Inject(main);
+    if (why.empty())
+        why = NotWatching();
+    return why.empty() ? Answer{0, ""} : Answer{1, why + "\n"};
+}
+
+// ended SECONDS: the editor's process has ended within SECONDS.
+Answer Ended(const Words &words)
+{
+    DWORD deadline_ms = 0;
+    if (!Milliseconds(words[0], deadline_ms))
+        return Usage();
+    const HANDLE process = OpenEditor(SYNCHRONIZE);
     if (process == nullptr)
-        return 1;
-    const DWORD waited = WaitForInputIdle(process, 30000);
+        return {0, ""};
+    const DWORD waited = WaitForSingleObject(process, deadline_ms);
     CloseHandle(process);
-    return waited == 0 ? 0 : 1;
+    return waited == WAIT_OBJECT_0 ? Answer{0, ""}
+                                   : Answer{1, "the editor still runs after " + words[0] + " s\n"};
 }
 
-int PrintFocus(const Arguments &)
+Answer ListWindows(const Words &)
 {
-    const HWND focus = GetForegroundWindow();
-    const char *names[] = {"main", "playback", "dialog", "timeline", "settings"};
-    for (const char *name : names)
-        if (focus != nullptr && focus == Named(name)) {
-            printf("%s\n", name);
-            return 0;
-        }
-    printf("other\n");
-    return 0;
+    const std::vector<HWND> windows = EditorWindows();
+    if (windows.empty())
+        return {1, "the editor is not running\n"};
+    std::string text;
+    for (HWND window : windows)
+        text += Utf8FromWide(ClassOf(window)) + "\t" +
+                (IsWindowVisible(window) ? "shown" : "hidden") + "\t" +
+                (GetMenu(window) ? "menu" : "-") + "\t" + Utf8FromWide(TitleOf(window)) + "\n";
+    return {0, text};
 }
 
-int ListWindows(const Arguments &)
+Answer Focus(const Words &) { return {0, FocusName() + "\n"}; }
+
+Answer Title(const Words &words)
 {
-    const DWORD editor = EditorProcess();
-    if (editor == 0)
-        return 1;
-    for (HWND window : TopLevelWindows()) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == editor)
-            printf("%s\t%s\t%s\t%s\n", Utf8(ClassOf(window)).c_str(),
-                   IsWindowVisible(window) ? "shown" : "hidden", GetMenu(window) ? "menu" : "-",
-                   Utf8(TitleOf(window)).c_str());
-    }
-    return 0;
+    const HWND window = Named(words[0]);
+    return window ? Answer{0, Utf8FromWide(TitleOf(window)) + "\n"}
+                  : Answer{1, "no window " + words[0] + "\n"};
 }
 
-int Probe(const Arguments &)
+Answer Point(const Words &words)
 {
-    std::string request, reply;
-    if (!InputLine(request))
-        return 2;
-    if (!AskProbe(request, reply))
-        return 1;
-    fwrite(reply.data(), 1, reply.size(), stdout);
-    return 0;
-}
-
-// What reached the playback window, as the probe logged it, against the table `name`
-// (expected.cpp); the probe must have watched all along. Prints what differs.
-int Expect(const Arguments &arguments)
-{
-    const ExpectedArrivals *expected = nullptr;
-    for (const ExpectedArrivals &table : Expectations())
-        if (arguments[0] == table.name)
-            expected = &table;
-    if (expected == nullptr) {
-        printf("no table %s\n", arguments[0].c_str());
-        return 2;
-    }
-    std::string status;
-    if (!AskProbe("status", status) || status != "watching\n") {
-        printf("the probe is not watching: %s\n",
-               status.empty() ? "no answer" : WithoutLineEnd(status).c_str());
-        return 1;
-    }
-    std::string lines; // no file yet: nothing has reached the playback window
-    ReadWhole(ProbeFolder() + L"\\events.txt", lines);
-    std::vector<Interaction> arrivals;
-    std::string error;
-    if (!ParseArrivals(lines, arrivals, error)) {
-        printf("the probe's log holds a line that is none: %s\n", error.c_str());
-        return 1;
-    }
-    const std::string mismatch = Mismatch(arrivals, expected->arrivals);
-    if (mismatch.empty())
-        return 0;
-    printf("not %s (%s): %s\n", expected->name, expected->what, mismatch.c_str());
-    return 1;
-}
-
-int Title(const Arguments &arguments)
-{
-    const HWND window = Named(arguments[0]);
-    if (window == nullptr)
-        return 1;
-    printf("%s\n", Utf8(TitleOf(window)).c_str());
-    return 0;
-}
-
-int Point(const Arguments &arguments)
-{
-    const HWND window = Named(arguments[0]);
+    const HWND window = Named(words[0]);
     RECT client;
     if (window == nullptr || !GetClientRect(window, &client))
-        return 1;
-    POINT point{client.right * atoi(arguments[1].c_str()) / 100,
-                client.bottom * atoi(arguments[2].c_str()) / 100};
+        return {1, "no window " + words[0] + "\n"};
+    POINT point{static_cast<LONG>(client.right * Number(words[1]) / 100),
+                static_cast<LONG>(client.bottom * Number(words[2]) / 100)};
     ClientToScreen(window, &point);
-    printf("%ld %ld\n", point.x, point.y);
-    return 0;
+    return {0, std::to_string(point.x) + " " + std::to_string(point.y) + "\n"};
 }
 
-int Rect(const Arguments &arguments)
+Answer Rect(const Words &words)
 {
-    const bool menus = arguments[0] == "menus";
-    const HWND window = Named(menus ? "main" : arguments[0]);
+    const bool menus = words[0] == "menus";
+    const HWND window = Named(menus ? "main" : words[0]);
     RECT rect;
     if (window == nullptr || !GetWindowRect(window, &rect))
-        return 1;
+        return {1, "no window " + words[0] + "\n"};
     for (HWND other : menus ? TopLevelWindows() : std::vector<HWND>()) {
         RECT menu;
         if (ClassOf(other) == L"#32768" && IsWindowVisible(other) && GetWindowRect(other, &menu))
             UnionRect(&rect, &rect, &menu);
     }
-    printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
-           rect.bottom - rect.top);
-    return 0;
+    return {0, std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+                   std::to_string(rect.right - rect.left) + " " +
+                   std::to_string(rect.bottom - rect.top) + "\n"};
 }
 
-int Move(const Arguments &arguments)
+Answer Move(const Words &words)
 {
-    const HWND window = Named(arguments[0]);
+    const HWND window = Named(words[0]);
     return window != nullptr &&
-                   SetWindowPos(window, nullptr, atoi(arguments[1].c_str()),
-                                atoi(arguments[2].c_str()), 0, 0,
+                   SetWindowPos(window, nullptr, static_cast<int>(Number(words[1])),
+                                static_cast<int>(Number(words[2])), 0, 0,
                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
-               ? 0
-               : 1;
+               ? Answer{0, ""}
+               : Answer{1, "cannot move " + words[0] + "\n"};
 }
 
-int Cancel(const Arguments &arguments)
+Answer Cancel(const Words &words)
 {
-    const HWND window = Named(arguments[0]);
-    return window != nullptr && PostMessageW(window, WM_COMMAND, IDCANCEL, 0) ? 0 : 1;
+    const HWND window = Named(words[0]);
+    return window != nullptr && PostMessageW(window, WM_COMMAND, IDCANCEL, 0)
+               ? Answer{0, ""}
+               : Answer{1, "no window " + words[0] + " to cancel\n"};
 }
 
-int Controls(const Arguments &arguments)
+Answer Controls(const Words &words)
 {
-    const HWND window = Named(arguments[0]);
+    const HWND window = Named(words[0]);
     if (window == nullptr)
-        return 1;
-    std::vector<HWND> children;
-    EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
-    for (HWND child : children) {
+        return {1, "no window " + words[0] + "\n"};
+    std::string text;
+    for (HWND child : Children(window)) {
         const bool checked = ClassOf(child) == L"Button" &&
                              SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
         RECT rect{};
         GetWindowRect(child, &rect);
-        printf("%s\t%s\t%s\t%ld %ld %ld %ld\n", Utf8(ClassOf(child)).c_str(),
-               checked ? "checked" : "-", Utf8(TitleOf(child)).c_str(), rect.left, rect.top,
-               rect.right, rect.bottom);
+        text += Utf8FromWide(ClassOf(child)) + "\t" + (checked ? "checked" : "-") + "\t" +
+                Utf8FromWide(TitleOf(child)) + "\t" + std::to_string(rect.left) + " " +
+                std::to_string(rect.top) + " " + std::to_string(rect.right) + " " +
+                std::to_string(rect.bottom) + "\n";
     }
-    return 0;
+    return {0, text};
 }
 
-int Press(const Arguments &arguments)
+Answer Press(const Words &words)
 {
-    const HWND window = Named(arguments[0]);
-    std::string text;
-    if (window == nullptr || !InputLine(text))
-        return 1;
-    std::vector<HWND> children;
-    EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
-    for (HWND child : children) {
-        if (ClassOf(child) == L"Button" && Utf8(TitleOf(child)) == text) {
+    const HWND window = Named(words[0]);
+    const std::wstring text = WideFromUtf8(words[1]);
+    for (HWND child : window ? Children(window) : std::vector<HWND>())
+        if (ClassOf(child) == L"Button" && TitleOf(child) == text) {
             PostMessageW(child, BM_CLICK, 0, 0);
-            return 0;
+            return {0, ""};
         }
-    }
-    return 1;
+    return {1, "no button " + words[1] + " in " + words[0] + "\n"};
 }
 
-int PlaybackState(const Arguments &)
+Answer PrintFrame(const Words &)
 {
-    const HWND window = Named("playback");
-    if (window == nullptr)
-        return 1;
-    const std::wstring title = TitleOf(window);
     unsigned frame = 0, frames = 0;
-    const size_t open = title.find(L'[');
-    if (open == std::wstring::npos ||
-        swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) != 2)
-        printf("none\n");
-    else
-        printf("%u %u\n", frame, frames);
-    return 0;
+    return PlaybackFrame(frame, frames)
+               ? Answer{0, std::to_string(frame) + " " + std::to_string(frames) + "\n"}
+               : Answer{1, "no frame in the playback window\n"};
 }
 
-struct Verb {
-    const char *name;
+// probe VERB [WORD...]: the probe's request as it takes it, "VERB WORD\tWORD...".
+Answer Probe(const Words &words)
+{
+    std::string request = words[0], reply;
+    for (size_t i = 1; i < words.size(); ++i)
+        request += (i == 1 ? " " : "\t") + words[i];
+    if (!AskProbe(request, reply))
+        return {1, "the probe does not answer\n"};
+    return {0, reply};
+}
+
+Answer Arrivals(const Words &words)
+{
+    const std::string differs = ArrivalsDiffer(*Table(words[0]));
+    return differs.empty() ? Answer{0, ""} : Answer{1, differs + "\n"};
+}
+
+// The probe's log, a line an arrival, as the comparison reads it.
+Answer Events(const Words &)
+{
+    std::vector<Interaction> arrivals;
+    std::string error;
+    if (!ProbeLog(arrivals, error))
+        return {1, error + "\n"};
+    std::string text;
+    for (size_t i = 0; i < arrivals.size(); ++i)
+        text += std::to_string(i + 1) + ". " + Describe(arrivals[i]) + "\n";
+    return {0, text};
+}
+
+// The whole screen, as a 24-bit BMP file at PATH (a Windows path).
+Answer Picture(const Words &words)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    header.biSizeImage = row * static_cast<DWORD>(height);
+    void *bits = nullptr;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO *>(&header),
+                                            DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    const bool copied = bitmap && BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    bool written = false;
+    if (FILE *file = copied ? _wfopen(WideFromUtf8(words[0]).c_str(), L"wb") : nullptr) {
+        BITMAPFILEHEADER file_header{};
+        file_header.bfType = 0x4d42; // "BM"
+        file_header.bfOffBits = sizeof file_header + sizeof header;
+        file_header.bfSize = file_header.bfOffBits + header.biSizeImage;
+        written = fwrite(&file_header, sizeof file_header, 1, file) == 1 &&
+                  fwrite(&header, sizeof header, 1, file) == 1 &&
+                  fwrite(bits, header.biSizeImage, 1, file) == 1;
+        written = fclose(file) == 0 && written;
+    }
+    SelectObject(memory, old);
+    if (bitmap)
+        DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return written ? Answer{0, ""} : Answer{1, "cannot write the screen to " + words[0] + "\n"};
+}
+
+struct Request {
+    const char *verb;
     const char *arguments; // as the usage shows them; their number is the number of words
     const char *what;
-    int (*run)(const Arguments &arguments);
+    Answer (*answer)(const Words &words);
 };
 
-const Verb Verbs[] = {
+const Request Requests[] = {
+    {"ready", "SECONDS",
+     "waits until the editor's main window shows, the editor waits for input, and the probe "
+     "is in it (editor-probe.dll, put into its user-interface thread) and watching",
+     Ready},
+    {"ended", "SECONDS", "waits until the editor's process has ended", Ended},
+    {"wait", "SECONDS CONDITION...",
+     "waits until every condition holds (\"and\" between them), or says what it saw last",
+     Wait},
+    {"hold", "SECONDS CONDITION...",
+     "true when every condition holds all that time; otherwise says what broke it", Hold},
     {"windows", "", "the editor's top-level windows: CLASS\\tshown|hidden\\tmenu|-\\tTITLE",
      ListWindows},
-    {"inject", "", "loads editor-probe.dll into the editor's UI thread, within 20 seconds",
-     Inject},
-    {"idle", "",
-     "waits, up to 30 seconds, until the editor has started and waits for input (a dialog it "
-     "shows while it starts is up then)",
-     WaitIdle},
     {"focus", "",
      "which window has the focus: main, playback, dialog, timeline, settings, or \"other\"",
-     PrintFocus},
-    {"probe", "",
-     "asks the probe the request on standard input, one UTF-8 line (see probe.cpp), and "
-     "prints its reply",
-     Probe},
-    {"expect", "NAME",
-     "whether what reached the playback window, as the probe logged it, is the table NAME "
-     "(below), the probe watching all along; prints what differs",
-     Expect},
+     Focus},
     {"title", "WINDOW", "the window's title", Title},
+    {"frame", "", "the playback window's frame and how many there are: \"FRAME FRAMES\"", PrintFrame},
     {"point", "WINDOW X Y",
      "a point of the window's client area, in screen coordinates, X and Y in hundredths of its "
      "width and height",
@@ -420,62 +948,83 @@ const Verb Verbs[] = {
     {"cancel", "WINDOW", "cancels the dialog box, as its Cancel button does", Cancel},
     {"controls", "WINDOW",
      "the window's controls: CLASS\\tchecked|-\\tTEXT\\tLEFT TOP RIGHT BOTTOM", Controls},
-    {"press", "WINDOW",
-     "presses the button of the window whose text is on standard input, as a click does", Press},
-    {"state", "playback", "the frame shown, from the title: \"FRAME FRAMES\", or \"none\"",
-     PlaybackState},
+    {"press", "WINDOW TEXT", "presses the window's button TEXT, as a click does", Press},
+    {"probe", "VERB WORD...",
+     "asks the probe the request VERB, with the words given (see probe.cpp), and prints its "
+     "reply",
+     Probe},
+    {"arrived", "TABLE",
+     "whether what reached the playback window, as the probe logged it, is the table TABLE "
+     "(below), the probe watching all along; prints what differs",
+     Arrivals},
+    {"events", "", "what reached the playback window, as the probe logged it", Events},
+    {"picture", "PATH", "the whole screen, as a BMP file at PATH (a Windows path)", Picture},
 };
 
-// The words of a usage's arguments: in capitals what is given, in lower case what stands.
-std::vector<std::string> Words(const char *text)
+Answer Usage()
 {
-    std::vector<std::string> words;
-    for (const char *c = text; *c; ++c) {
-        if (*c == ' ')
-            continue;
-        if (c == text || c[-1] == ' ')
-            words.emplace_back();
-        words.back() += *c;
-    }
-    return words;
-}
-
-bool Fits(const Verb &verb, const Arguments &arguments)
-{
-    const std::vector<std::string> words = Words(verb.arguments);
-    if (words.size() != arguments.size())
-        return false;
-    for (size_t i = 0; i < words.size(); ++i)
-        if (islower(static_cast<unsigned char>(words[i][0])) && arguments[i] != words[i])
-            return false;
-    return true;
-}
-
-int Usage()
-{
-    fprintf(stderr, "usage:\n");
-    for (const Verb &verb : Verbs)
-        fprintf(stderr, "  editor-driver %s%s%s\n      %s\n", verb.name, *verb.arguments ? " " : "",
-                verb.arguments, verb.what);
-    fprintf(stderr, "tables for expect:\n");
+    std::string text = "requests (words separated by tabs):\n";
+    for (const Request &request : Requests)
+        text += std::string("  ") + request.verb + (*request.arguments ? " " : "") +
+                request.arguments + "\n      " + request.what + "\n";
+    text += "conditions of wait and hold:\n";
+    for (const ConditionKind &kind : Conditions)
+        text += std::string("  ") + kind.name + (*kind.arguments ? " " : "") + kind.arguments +
+                "\n      " + kind.what + "\n";
+    text += "WINDOW:";
+    for (const char *name : WindowNames)
+        text += std::string(" ") + name;
+    text += " (rect also: menus)\ntables for arrived:\n";
     for (const ExpectedArrivals &table : Expectations())
-        fprintf(stderr, "  %s: %s\n", table.name, table.what);
-    return 2;
+        text += std::string("  ") + table.name + ": " + table.what + "\n";
+    return {2, text};
+}
+
+Answer Serve(const std::string &line)
+{
+    Words words;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        words.push_back(line.substr(start, tab - start));
+    words.push_back(line.substr(start));
+    const std::string verb = words[0];
+    words.erase(words.begin());
+    for (const Request &request : Requests) {
+        if (verb != request.verb)
+            continue;
+        const Words usage = UsageWords(request.arguments);
+        const bool open = !usage.empty() && usage.back().size() > 3 &&
+                          usage.back().compare(usage.back().size() - 3, 3, "...") == 0;
+        // The last word of an open usage stands for any number of words, none included.
+        bool fits = open ? words.size() + 1 >= usage.size() : Fits(request.arguments, words);
+        if (verb == "rect" && words.size() == 1 && words[0] == "menus")
+            fits = true;
+        if (open)
+            for (size_t i = 0; fits && i + 1 < usage.size(); ++i)
+                fits = usage[i] == "SECONDS" || Fits(usage[i], words[i]);
+        return fits ? request.answer(words) : Usage();
+    }
+    return Usage();
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    Arguments arguments;
-    for (int i = 2; i < argc; ++i)
-        arguments.push_back(Utf8(argv[i]));
-    for (const Verb &verb : Verbs) {
-        if (argc < 2 || Utf8(argv[1]) != verb.name)
-            continue;
-        return Fits(verb, arguments) ? verb.run(arguments) : Usage();
+    if (argc != 2 || wcscmp(argv[1], L"serve") != 0) {
+        fprintf(stderr, "usage: editor-driver serve\n%s", Usage().text.c_str());
+        return 2;
     }
-    return Usage();
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, stdin) != nullptr) {
+        const Answer answer = Serve(WithoutLineEnd(buffer));
+        fwrite(answer.text.data(), 1, answer.text.size(), stdout);
+        if (!answer.text.empty() && answer.text.back() != '\n')
+            fputc('\n', stdout);
+        fprintf(stdout, "%c%d\n", AnswerEnd, answer.status);
+        fflush(stdout);
+    }
+    return 0;
 }

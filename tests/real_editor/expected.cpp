@@ -12,8 +12,10 @@ Interaction Sent(WPARAM playback_command)
 // module's: where it comes, it may come; what must not come is anything else.
 Interaction EditorPosted(WPARAM command)
 {
-    return {Did::Posted, Window | Message | Wparam | Lparam | Optional, Role::Playback,
-            WM_COMMAND, command, 0};
+    return {Did::Posted,
+            Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam |
+                Compared::Optional,
+            Role::Playback, WM_COMMAND, command, 0};
 }
 
 const WPARAM PLAY_PAUSE = editor::PLAYBACK_PLAY_PAUSE;
@@ -45,12 +47,15 @@ const std::vector<ExpectedArrivals> &Expectations()
           EditorPosted(PAUSES), EditorPosted(PLAY_PAUSE), EditorPosted(PLAYS),
           EditorPosted(PLAY_PAUSE), EditorPosted(PAUSES)}},
         {"exedit_without_module", "拡張編集's Space, three times, with no module: its posts only",
-         {{Did::Posted, Window | Message | Wparam | Optional, Role::Playback, WM_COMMAND,
-           EXEDIT_PREVIEW},
-          {Did::Posted, Window | Message | Wparam | Optional, Role::Playback, WM_COMMAND,
-           EXEDIT_PREVIEW},
-          {Did::Posted, Window | Message | Wparam | Optional, Role::Playback, WM_COMMAND,
-           EXEDIT_PREVIEW}}},
+         {{Did::Posted,
+           Compared::Window | Compared::Message | Compared::Wparam | Compared::Optional,
+           Role::Playback, WM_COMMAND, EXEDIT_PREVIEW},
+          {Did::Posted,
+           Compared::Window | Compared::Message | Compared::Wparam | Compared::Optional,
+           Role::Playback, WM_COMMAND, EXEDIT_PREVIEW},
+          {Did::Posted,
+           Compared::Window | Compared::Message | Compared::Wparam | Compared::Optional,
+           Role::Playback, WM_COMMAND, EXEDIT_PREVIEW}}},
     };
     return tables;
 }

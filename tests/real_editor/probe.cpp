@@ -22,6 +22,7 @@
 #include "editor.h"
 #include "interaction.h"
 #include "probe_protocol.h"
+#include "text.h"
 
 namespace {
 
@@ -31,11 +32,9 @@ HWND MainWindow;
 HHOOK SentHookHandle, PostedHookHandle;
 int LostLines; // lines that could not be written to events.txt
 
-const wchar_t EventsFile[] = L"events.txt";
-
 bool Append(const wchar_t *name, const std::string &line)
 {
-    FILE *file = _wfopen((ProbeFolder() + L"\\" + name).c_str(), L"ab");
+    FILE *file = _wfopen(ProbeFile(name).c_str(), L"ab");
     if (file == nullptr)
         return false;
     const bool written = fprintf(file, "%s\n", line.c_str()) > 0;
@@ -108,7 +107,7 @@ std::string ListMenu(const std::wstring &path)
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
         if (!GetMenuItemInfoW(menu, i, TRUE, &info) || (info.fType & MFT_SEPARATOR))
             continue;
-        reply += Utf8(ItemText(menu, i)) + "\t" +
+        reply += Utf8FromWide(ItemText(menu, i)) + "\t" +
                  (info.hSubMenu ? std::string("menu") : std::to_string(info.wID)) + "\t" +
                  ((info.fState & MFS_GRAYED) ? "grayed" : "enabled") + "\n";
     }
@@ -191,7 +190,7 @@ std::string ListRows(const std::wstring &title)
             wchar_t text[512] = L"";
             if (SendMessageW(columns[column], LB_GETTEXTLEN, i, 0) < 512)
                 SendMessageW(columns[column], LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-            reply += (column ? "\t" : "") + Utf8(text);
+            reply += (column ? "\t" : "") + Utf8FromWide(text);
         }
         reply += "\n";
     }
@@ -282,7 +281,7 @@ std::string TextBoxes(const std::wstring &title)
         std::wstring text(static_cast<size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
         text.resize(SendMessageW(box, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
         std::string line;
-        for (char c : Utf8(text))
+        for (char c : Utf8FromWide(text))
             line += c == '\r' ? std::string() : c == '\n' ? std::string("\\n") : std::string(1, c);
         RECT rect;
         GetWindowRect(box, &rect);
@@ -326,7 +325,7 @@ std::string PopupItems()
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         RECT rect{};
         GetMenuItemRect(nullptr, menu, i, &rect);
-        reply += Utf8(ItemText(menu, i)) + "\t" + RectText(rect) + "\n";
+        reply += Utf8FromWide(ItemText(menu, i)) + "\t" + RectText(rect) + "\n";
     }
     return reply;
 }
@@ -361,7 +360,7 @@ std::string Status()
         why += " no hook for posted messages;";
     if (LostLines > 0)
         why += " " + std::to_string(LostLines) + " lines lost;";
-    FILE *file = _wfopen((ProbeFolder() + L"\\" + EventsFile).c_str(), L"ab");
+    FILE *file = _wfopen(ProbeFile(ProbeLogName).c_str(), L"ab");
     if (file == nullptr || fclose(file) != 0)
         why += " events.txt cannot be written;";
     return why.empty() ? "watching\n" : "not watching:" + why + "\n";
@@ -448,7 +447,7 @@ std::string Answer(const std::string &request)
     const size_t space = request.find(' ');
     const std::string verb = request.substr(0, space);
     const std::wstring argument =
-        space == std::string::npos ? L"" : Wide(request.substr(space + 1));
+        space == std::string::npos ? L"" : WideFromUtf8(request.substr(space + 1));
     for (const Request &known : Requests)
         if (verb == known.verb)
             return known.answer(argument);
@@ -457,16 +456,15 @@ std::string Answer(const std::string &request)
 
 void AnswerRequest()
 {
-    const std::wstring folder = ProbeFolder();
     std::string request;
-    if (FILE *file = _wfopen((folder + L"\\request.txt").c_str(), L"rb")) {
+    if (FILE *file = _wfopen(ProbeFile(L"request.txt").c_str(), L"rb")) {
         char buffer[1024];
         const size_t length = fread(buffer, 1, sizeof buffer, file);
         fclose(file);
         request = WithoutLineEnd(std::string(buffer, length));
     }
     const std::string reply = Answer(request);
-    if (FILE *file = _wfopen((folder + L"\\reply.txt").c_str(), L"wb")) {
+    if (FILE *file = _wfopen(ProbeFile(L"reply.txt").c_str(), L"wb")) {
         fwrite(reply.data(), 1, reply.size(), file);
         fclose(file);
     }
@@ -474,7 +472,7 @@ void AnswerRequest()
 
 void NoteCommand(Did did, HWND window, WPARAM wparam, LPARAM lparam, Receipt received)
 {
-    if (IsPlaybackWindow(window) && !Append(EventsFile, ArrivalLine(did, wparam, lparam, received)))
+    if (IsPlaybackWindow(window) && !Append(ProbeLogName, ArrivalLine(did, wparam, lparam, received)))
         ++LostLines;
 }
 

@@ -1,0 +1,33 @@
+# Sourced by the tests written in bash: the one way they say what must hold. Defines functions
+# only. What the tests say goes to standard error, so that $(…) takes only what a helper prints.
+#
+#   expect WHAT COMMAND...   runs the command: "ok: WHAT" and what the command printed, when
+#                            it succeeds; else fail WHAT, with what the command printed
+#   fail WHAT...             "FAILED: WHAT", then what the test adds (a function
+#                            failure_details, when it has one), and the test ends with status 1,
+#                            from inside $(…) too: there fail tells the test's own shell with
+#                            SIGUSR1, which ends it through its EXIT trap, as `exit 1` would, once
+#                            it has run `fail_ends_the_test`.
+
+expect() {
+    local what=$1 printed
+    shift
+    if printed=$("$@"); then
+        echo "ok: $what" >&2
+        [ -z "$printed" ] || printf '%s\n' "$printed"
+    else
+        fail "$what${printed:+: $printed}"
+    fi
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    if declare -F failure_details >/dev/null; then failure_details >&2; fi
+    [ "$BASHPID" = "$$" ] || kill -USR1 "$$"
+    exit 1
+}
+
+# Has a fail inside $(…) end the test, through its EXIT trap.
+fail_ends_the_test() {
+    trap 'exit 1' USR1
+}
