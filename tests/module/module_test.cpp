@@ -16,7 +16,9 @@ static std::string Lines(const std::vector<std::string> &lines)
 
 void ModuleTest::SetUp()
 {
-    ASSERT_EQ(GetACP(), 932u) << "run under Wine with LC_ALL=ja_JP.UTF-8";
+    ASSERT_EQ(GetACP(), 932u) << "the ANSI code page is not the editor's, 932, which this "
+                                 "program's manifest asks for: a Windows that does not honour "
+                                 "that needs its system locale Japanese";
     ASSERT_TRUE(host.Failures().empty())
         << "the host could not be set up:" << Lines(host.Failures());
     const HWND other = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"other",
