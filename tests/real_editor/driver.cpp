@@ -106,9 +106,11 @@ DWORD EditorProcess()
 // The editor's own top-level windows; none when it is not running.
 std::vector<HWND> EditorWindows()
 {
-    std::vector<HWND> windows;
     const DWORD editor = EditorProcess();
-    for (HWND window : editor ? TopLevelWindows() : windows) {
+    if (editor == 0)
+        return {};
+    std::vector<HWND> windows;
+    for (HWND window : TopLevelWindows()) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
         if (process == editor)
@@ -228,29 +230,28 @@ std::string ArrivalsDiffer(const ExpectedArrivals &table)
                                        mismatch;
 }
 
-// The playback window's frame and the number of frames, from its title "... [FRAME/FRAMES]".
-bool PlaybackFrame(unsigned &frame, unsigned &frames)
+// The frame a window's title shows, "... [FRAME/FRAMES]": the first such part, or the last.
+bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames)
 {
-    const HWND window = Named("playback");
     if (window == nullptr)
         return false;
     const std::wstring title = TitleOf(window);
-    const size_t open = title.find(L'[');
+    const size_t open = last ? title.rfind(L'[') : title.find(L'[');
     return open != std::wstring::npos &&
            swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
 }
 
-// The cursor's frame, from the main window's title "... [FRAME/FRAMES]".
+// The playback window's frame and the number of frames.
+bool PlaybackFrame(unsigned &frame, unsigned &frames)
+{
+    return FrameInTitle(Named("playback"), false, frame, frames);
+}
+
+// The cursor's frame, from the main window's title, whose last bracket holds it.
 bool MainFrame(unsigned &frame)
 {
-    const HWND window = MainWindow();
-    if (window == nullptr)
-        return false;
-    const std::wstring title = TitleOf(window);
-    const size_t open = title.rfind(L'[');
     unsigned frames = 0;
-    return open != std::wstring::npos &&
-           swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+    return FrameInTitle(MainWindow(), true, frame, frames);
 }
 
 std::string FocusName()
@@ -541,9 +542,12 @@ Words UsageWords(const char *text)
     return words;
 }
 
-// Whether `word` may stand for the usage's `placeholder`.
+// Whether `word` may stand for the usage's `placeholder`; "A|B" takes either.
 bool Fits(const std::string &placeholder, const std::string &word)
 {
+    const size_t bar = placeholder.find('|');
+    if (bar != std::string::npos)
+        return Fits(placeholder.substr(0, bar), word) || Fits(placeholder.substr(bar + 1), word);
     if (islower(static_cast<unsigned char>(placeholder[0])))
         return word == placeholder;
     if (placeholder == "WINDOW")
@@ -555,12 +559,18 @@ bool Fits(const std::string &placeholder, const std::string &word)
     return true;
 }
 
+// Whether the words fit the usage; its last placeholder, when it ends in "...", stands for
+// any number of words, none included.
 bool Fits(const char *usage, const Words &words)
 {
-    const Words placeholders = UsageWords(usage);
-    if (placeholders.size() != words.size())
+    Words placeholders = UsageWords(usage);
+    const bool open = !placeholders.empty() && placeholders.back().size() > 3 &&
+                      placeholders.back().compare(placeholders.back().size() - 3, 3, "...") == 0;
+    if (open)
+        placeholders.pop_back();
+    if (open ? words.size() < placeholders.size() : words.size() != placeholders.size())
         return false;
-    for (size_t i = 0; i < words.size(); ++i)
+    for (size_t i = 0; i < placeholders.size(); ++i)
         if (!Fits(placeholders[i], words[i]))
             return false;
     return true;
@@ -940,7 +950,7 @@ const Request Requests[] = {
      "a point of the window's client area, in screen coordinates, X and Y in hundredths of its "
      "width and height",
      Point},
-    {"rect", "WINDOW",
+    {"rect", "WINDOW|menus",
      "where the window is on the screen: \"X Y WIDTH HEIGHT\"; for menus, the main window with "
      "the menus open over it",
      Rect},
@@ -974,7 +984,7 @@ Answer Usage()
     text += "WINDOW:";
     for (const char *name : WindowNames)
         text += std::string(" ") + name;
-    text += " (rect also: menus)\ntables for arrived:\n";
+    text += "\ntables for arrived:\n";
     for (const ExpectedArrivals &table : Expectations())
         text += std::string("  ") + table.name + ": " + table.what + "\n";
     return {2, text};
@@ -992,17 +1002,7 @@ Answer Serve(const std::string &line)
     for (const Request &request : Requests) {
         if (verb != request.verb)
             continue;
-        const Words usage = UsageWords(request.arguments);
-        const bool open = !usage.empty() && usage.back().size() > 3 &&
-                          usage.back().compare(usage.back().size() - 3, 3, "...") == 0;
-        // The last word of an open usage stands for any number of words, none included.
-        bool fits = open ? words.size() + 1 >= usage.size() : Fits(request.arguments, words);
-        if (verb == "rect" && words.size() == 1 && words[0] == "menus")
-            fits = true;
-        if (open)
-            for (size_t i = 0; fits && i + 1 < usage.size(); ++i)
-                fits = usage[i] == "SECONDS" || Fits(usage[i], words[i]);
-        return fits ? request.answer(words) : Usage();
+        return Fits(request.arguments, words) ? request.answer(words) : Usage();
     }
     return Usage();
 }
