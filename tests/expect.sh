@@ -8,6 +8,12 @@
 #                            from inside $(…) too: there fail tells the test's own shell with
 #                            SIGUSR1, which ends it through its EXIT trap, as `exit 1` would, once
 #                            it has run `fail_ends_the_test`.
+#
+# For a test that goes through a table and says of every row whether it held:
+#   passed WHAT...           "ok: WHAT"
+#   failed WHAT...           "FAILED: WHAT", and the test goes on (from its own shell, not
+#                            from inside $(…) or a pipeline, where the count would be lost)
+#   finish                   ends the test: status 0, or 1 when anything failed
 
 expect() {
     local what=$1 printed
@@ -30,4 +36,16 @@ fail() {
 # Has a fail inside $(…) end the test, through its EXIT trap.
 fail_ends_the_test() {
     trap 'exit 1' USR1
+}
+
+passed() { echo "ok: $*" >&2; }
+
+failed() {
+    echo "FAILED: $*" >&2
+    expect_failures=$((${expect_failures:-0} + 1))
+}
+
+finish() {
+    [ "${expect_failures:-0}" -eq 0 ] || exit 1
+    exit 0
 }
