@@ -340,6 +340,23 @@ struct Frame : Condition {
     }
 };
 
+// The main window's title shows more than N frames: a project that holds more than N.
+struct FramesAbove : Condition {
+    unsigned number;
+    explicit FramesAbove(const Words &words) : number(Number(words[0])) {}
+    bool Holds(std::string &seen, std::string &value) override
+    {
+        unsigned frame = 0, frames = 0;
+        if (!FrameInTitle(MainWindow(), true, frame, frames)) {
+            seen = "no frames in the main window's title";
+            return false;
+        }
+        seen = std::to_string(frames) + " frames in the main window's title";
+        value = std::to_string(frames);
+        return frames > number;
+    }
+};
+
 // Paused between LOW and the last frame: the same frame for half a second, past LOW and
 // before the last; neither stopped at the start nor run out at the end. Prints the frame.
 struct PausedBetween : Condition {
@@ -512,6 +529,8 @@ const ConditionKind Conditions[] = {
      Make<PausedBetween>},
     {"project-open", "", "拡張編集 has a project open (the main window's title)",
      Make<ProjectOpen>},
+    {"frames-above", "N", "the main window's title shows more than N frames; prints how many",
+     Make<FramesAbove>},
     {"logged", "LINE", "the probe's log has the line LINE", Make<Logged>},
     {"popup", "ITEM",
      "the menu open now has the item ITEM; prints where it is: LEFT TOP RIGHT BOTTOM",
