@@ -27,6 +27,7 @@ file(READ "${LIST_FILE}" suites)
 foreach(suite IN LISTS suites)
     add_test("${suite}" "${EMULATOR}" "${PROGRAM}" "${MODULE}" "--gtest_filter=${suite}.*")
     # The module looks for the playback window in every process on the desktop: suites running
-    # side by side would find each other's windows.
-    set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK standin_desktop)
+    # side by side would find each other's windows. They go first, one after another
+    # (tests/CMakeLists.txt, user_wine_prefix_untouched).
+    set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK standin_desktop COST 30)
 endforeach()
