@@ -27,6 +27,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,12 +87,23 @@ bool IsPlayback(HWND window)
 
 // The editor's main window: of class "AviUtl", with a menu bar, owned by no other window
 // (the playback window and the filter windows are the main window's).
+bool IsMainWindow(HWND window)
+{
+    return IsWindow(window) && ClassOf(window) == L"AviUtl" && GetMenu(window) != nullptr &&
+           GetWindow(window, GW_OWNER) == nullptr && !IsPlayback(window);
+}
+
+// The main window found last, while it still is one: every condition asks for it, ten times a
+// second, and the editor has dozens of top-level windows to look through.
 HWND MainWindow()
 {
+    static HWND found = nullptr;
+    if (found != nullptr && IsMainWindow(found))
+        return found;
+    found = nullptr;
     for (HWND window : TopLevelWindows())
-        if (ClassOf(window) == L"AviUtl" && GetMenu(window) != nullptr &&
-            GetWindow(window, GW_OWNER) == nullptr && !IsPlayback(window))
-            return window;
+        if (IsMainWindow(window))
+            return found = window;
     return nullptr;
 }
 
@@ -129,24 +141,44 @@ bool IsWindowName(const std::string &name)
     return false;
 }
 
+// Whether the editor's top-level window `window` is the one called `name` (not main, seekbar).
+bool IsNamed(HWND window, const std::string &name)
+{
+    if (name == "playback")
+        return IsPlayback(window);
+    if (name == "dialog")
+        return ClassOf(window) == L"#32770" && IsWindowVisible(window);
+    if (name == "timeline")
+        return ClassOf(window) == L"AviUtl" && TitleOf(window).rfind(TimelineTitle, 0) == 0;
+    if (name == "settings")
+        return ClassOf(window) == L"ExtendedFilterClass" && IsWindowVisible(window);
+    return false;
+}
+
 HWND Named(const std::string &name)
 {
     if (name == "main")
         return MainWindow();
     if (name == "seekbar")
         return FindWindowExW(MainWindow(), nullptr, L"msctls_trackbar32", nullptr);
-    for (HWND window : EditorWindows()) {
-        if (name == "playback" && IsPlayback(window))
-            return window;
-        if (name == "dialog" && ClassOf(window) == L"#32770" && IsWindowVisible(window))
-            return window;
-        if (name == "timeline" && ClassOf(window) == L"AviUtl" &&
-            TitleOf(window).rfind(TimelineTitle, 0) == 0)
-            return window;
-        if (name == "settings" && ClassOf(window) == L"ExtendedFilterClass" &&
-            IsWindowVisible(window))
-            return window;
+    // The playback window and the timeline, each one of its kind, found last while they still
+    // are: the conditions on their frames are asked ten times a second.
+    static std::map<std::string, HWND> found;
+    const bool lasting = name == "playback" || name == "timeline";
+    if (lasting && found[name] != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(found[name], &process);
+        if (IsWindow(found[name]) && process != 0 && process == EditorProcess() &&
+            IsNamed(found[name], name))
+            return found[name];
+        found[name] = nullptr;
     }
+    for (HWND window : EditorWindows())
+        if (IsNamed(window, name)) {
+            if (lasting)
+                found[name] = window;
+            return window;
+        }
     return nullptr;
 }
 
