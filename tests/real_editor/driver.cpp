@@ -418,13 +418,24 @@ struct PausedBetween : Condition {
     }
 };
 
+// A project of 拡張編集 open, as both windows show it: the main window's title names it, and the
+// timeline's, no longer 拡張編集 alone, its time and frame. The two titles change one after the
+// other, and a request naming the timeline by its title needs the second.
 struct ProjectOpen : Condition {
     explicit ProjectOpen(const Words &) {}
-    bool Holds(std::string &seen, std::string &) override
+    bool Holds(std::string &seen, std::string &value) override
     {
-        const HWND main = MainWindow();
-        seen = main ? "the main window's title " + Utf8FromWide(TitleOf(main)) : "no main window";
-        return main != nullptr && TitleOf(main).find(L".exedit") != std::wstring::npos;
+        const HWND main = MainWindow(), timeline = Named("timeline");
+        if (main == nullptr || timeline == nullptr) {
+            seen = main ? "no timeline" : "no main window";
+            return false;
+        }
+        const std::wstring title = TitleOf(timeline);
+        seen = "the main window's title " + Utf8FromWide(TitleOf(main)) + ", the timeline's " +
+               Utf8FromWide(title);
+        value = Utf8FromWide(title);
+        return TitleOf(main).find(L".exedit") != std::wstring::npos &&
+               title.rfind(std::wstring(TimelineTitle) + L" [", 0) == 0;
     }
 };
 
@@ -559,7 +570,7 @@ const ConditionKind Conditions[] = {
      "the playback window's frame holds for half a second, past LOW and before the last; "
      "prints it",
      Make<PausedBetween>},
-    {"project-open", "", "拡張編集 has a project open (the main window's title)",
+    {"project-open", "", "拡張編集 has a project open, in the main window's title and the timeline's (prints the timeline's)",
      Make<ProjectOpen>},
     {"frames-above", "N", "the main window's title shows more than N frames; prints how many",
      Make<FramesAbove>},
