@@ -29,5 +29,5 @@ foreach(suite IN LISTS suites)
     # The module looks for the playback window in every process on the desktop: suites running
     # side by side would find each other's windows. They go first, one after another
     # (tests/CMakeLists.txt, user_wine_prefix_untouched).
-    set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK standin_desktop COST 30)
+    set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK standin_desktop COST 900)
 endforeach()
