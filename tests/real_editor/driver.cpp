@@ -165,13 +165,12 @@ HWND Named(const std::string &name)
     // are: the conditions on their frames are asked ten times a second.
     static std::map<std::string, HWND> found;
     const bool lasting = name == "playback" || name == "timeline";
-    if (lasting && found[name] != nullptr) {
+    if (lasting) {
         DWORD process = 0;
-        GetWindowThreadProcessId(found[name], &process);
-        if (IsWindow(found[name]) && process != 0 && process == EditorProcess() &&
-            IsNamed(found[name], name))
-            return found[name];
-        found[name] = nullptr;
+        const HWND known = found[name];
+        if (IsWindow(known) && GetWindowThreadProcessId(known, &process) &&
+            process == EditorProcess() && IsNamed(known, name))
+            return known;
     }
     for (HWND window : EditorWindows())
         if (IsNamed(window, name)) {
@@ -327,8 +326,9 @@ struct Focused : Condition {
     explicit Focused(const Words &words) : window(words[0]) {}
     bool Holds(std::string &seen, std::string &) override
     {
-        seen = "the focus on " + FocusName();
-        return FocusName() == window;
+        const std::string focus = FocusName();
+        seen = "the focus on " + focus;
+        return focus == window;
     }
 };
 
@@ -430,11 +430,11 @@ struct ProjectOpen : Condition {
             seen = main ? "no timeline" : "no main window";
             return false;
         }
-        const std::wstring title = TitleOf(timeline);
-        seen = "the main window's title " + Utf8FromWide(TitleOf(main)) + ", the timeline's " +
+        const std::wstring main_title = TitleOf(main), title = TitleOf(timeline);
+        seen = "the main window's title " + Utf8FromWide(main_title) + ", the timeline's " +
                Utf8FromWide(title);
         value = Utf8FromWide(title);
-        return TitleOf(main).find(L".exedit") != std::wstring::npos &&
+        return main_title.find(L".exedit") != std::wstring::npos &&
                title.rfind(std::wstring(TimelineTitle) + L" [", 0) == 0;
     }
 };
