@@ -34,7 +34,7 @@ std::string Utf8FromCodePage932(const std::string &bytes)
 
 std::wstring WindowsPath(const char *path)
 {
-    std::wstring wide = WideFrom(CP_UTF8, path);
+    std::wstring wide = WideFromUtf8(path);
     if (!wide.empty() && wide[0] == L'/')
         wide.insert(0, L"Z:"); // Wine's drive for the Unix root
     for (wchar_t &c : wide)

@@ -202,9 +202,9 @@ bool AskProbe(const std::string &request, std::string &reply, UINT timeout_ms = 
     const HWND main = MainWindow();
     if (main == nullptr)
         return false;
-    const std::wstring reply_path = ProbeFile(L"reply.txt");
+    const std::wstring reply_path = ProbeFile(ProbeReplyName);
     DeleteFileW(reply_path.c_str());
-    FILE *file = _wfopen(ProbeFile(L"request.txt").c_str(), L"wb");
+    FILE *file = _wfopen(ProbeFile(ProbeRequestName).c_str(), L"wb");
     if (file == nullptr)
         return false;
     fwrite(request.data(), 1, request.size(), file);

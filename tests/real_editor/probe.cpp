@@ -457,14 +457,14 @@ std::string Answer(const std::string &request)
 void AnswerRequest()
 {
     std::string request;
-    if (FILE *file = _wfopen(ProbeFile(L"request.txt").c_str(), L"rb")) {
+    if (FILE *file = _wfopen(ProbeFile(ProbeRequestName).c_str(), L"rb")) {
         char buffer[1024];
         const size_t length = fread(buffer, 1, sizeof buffer, file);
         fclose(file);
         request = WithoutLineEnd(std::string(buffer, length));
     }
     const std::string reply = Answer(request);
-    if (FILE *file = _wfopen(ProbeFile(L"reply.txt").c_str(), L"wb")) {
+    if (FILE *file = _wfopen(ProbeFile(ProbeReplyName).c_str(), L"wb")) {
         fwrite(reply.data(), 1, reply.size(), file);
         fclose(file);
     }

@@ -15,8 +15,10 @@ inline std::string WithoutLineEnd(std::string text)
     return text;
 }
 
-// Sent to the editor's main window: the probe answers request.txt with reply.txt.
+// Sent to the editor's main window: the probe answers the request in its file with its reply.
 const wchar_t ProbeMessageName[] = L"PokoranEditorProbe";
+const wchar_t ProbeRequestName[] = L"request.txt";
+const wchar_t ProbeReplyName[] = L"reply.txt";
 
 // What reached the playback window, one ArrivalLine (interaction.h) a line.
 const wchar_t ProbeLogName[] = L"events.txt";
