@@ -1,10 +1,17 @@
-// Reads an apm (AviUtl Package Manager) data file as apm reads it, in its "v3" format.
+// Reads an apm (AviUtl Package Manager) data file as apm reads it, in its "v3" format: against
+// apm's own JSON Schema (apm-schema/packages.schema.json beside this file, see its NOTICE), with
+// ajv, which NODE_PATH must find (apm_package installs it), and then by the rules of ours that
+// are stricter than that schema, each saying why: what apm does with a value that its schema
+// leaves open, and what this package's data must say.
 //   node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL [JAVASCRIPT]
-//     checks it field by field: apm's rules first, then what this package must say (the module
-//     installed as plugins/pokoran.auf, a dependency any AviUtl 1.x satisfies, the release of the
-//     tag, the read-me's name, overview and description, the project's addresses, and the integrity of the
-//     very zip and module given); prints each fault, exits 1 if there is any. With JAVASCRIPT,
-//     checks a copy changed by it, as "edit" changes it.
+//     checks it: prints each fault apm's schema finds, or, when the schema takes the data, that
+//     it does and each fault our rules find (the module installed as plugins/pokoran.auf, a
+//     dependency any AviUtl 1.x satisfies, the release of the tag, the read-me's name, overview
+//     and description, the project's addresses, and the integrity of the very zip and module
+//     given); exits 1 if there is any. With JAVASCRIPT, checks a copy changed by it, as "edit"
+//     changes it.
+//   node apm_data.cjs checks DATA.json ZIP MODULE README TAG PROJECT_URL <ROWS
+//     checks the copies the rows of standard input make (see checks below).
 //   node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER
 //     installs the newest release as apm does: the zip checked against its archive hash, unpacked,
 //     and each file copied from <unpacked>/<archivePath>/<basename of filename> to
@@ -24,147 +31,134 @@ const sri = (file) => `sha384-${digest(file, 'base64')}`;
 const hex = (file) => digest(file, 'hex');
 const read = (file) => JSON.parse(fs.readFileSync(file, 'utf8'));
 
-// Each value's rule: what it must be, and the test of it.
 const isObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
-const characters = (v) => [...v].length;
-const japanese = /[\u3040-\u30ff\u4e00-\u9fff]/;
-const web = /^https?:\/\/[^\s/]+(\/\S*)?$/;
-const dependency = /^([a-zA-Z0-9]+\/[a-zA-Z0-9]+|aviutl\d+\.\d+|exedit\d+\.\d+)$/;
-const text = (most) => [`a text of 1 to ${most ?? 'any number of'} characters`,
-    (v) => typeof v === 'string' && characters(v) >= 1 && (most === undefined || characters(v) <= most)];
-const japaneseText = (most) => [`a Japanese text of 1 to ${most ?? 'any number of'} characters`,
-    (v) => text(most)[1](v) && japanese.test(v)];
-const address = ['an http(s) address', (v) => typeof v === 'string' && web.test(v)];
-const list = (what, each, least = 0) => [`a list of ${least ? 'one or more ' : ''}${what}`,
-    (v) => Array.isArray(v) && v.length >= least && v.every(each)];
-const hash = ['"sha384-" and the standard base64 of the 48 bytes of a SHA-384 digest',
-    (v) => typeof v === 'string' && /^sha384-[A-Za-z0-9+/]{64}$/.test(v)];
-const object = (fields) => ({ fields }); // NAME: [required, [what it must be, its test], the shape inside]
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-// apm's v3 data: the fields of each object, required ones marked, unknown keys refused.
-const schema = object({
-    version: [true, ['3', (v) => v === 3]],
-    packages: [true, ['a list of packages', Array.isArray], object({
-        id: [true, ['a developer and a name of letters and digits, joined by "/"',
-            (v) => typeof v === 'string' && /^[a-zA-Z0-9]+\/[a-zA-Z0-9]+$/.test(v)]],
-        name: [true, text(25)],
-        overview: [true, japaneseText(35)],
-        description: [true, japaneseText()],
-        developer: [true, text()],
-        pageURL: [true, address],
-        downloadURLs: [true, list('http(s) addresses', address[1], 1)],
-        directURL: [false, address],
-        latestVersion: [true, text()],
-        dependencies: [false, list('names such as aviutl1.10, alternatives joined by "|"',
-            (v) => typeof v === 'string' && v.split('|').every((name) => dependency.test(name)))],
-        conflicts: [false, list('names such as aviutl1.10, alternatives joined by "|"',
-            (v) => typeof v === 'string' && v.split('|').every((name) => dependency.test(name)))],
-        nicommons: [false, text()],
-        files: [true, ['a list of one or more files', (v) => Array.isArray(v) && v.length >= 1], object({
-            filename: [true, ['a path below the editor\'s folder',
-                (v) => typeof v === 'string' && v !== '' && !v.startsWith('/') &&
-                    !v.split('/').includes('..') && !v.includes('\\')]],
-            archivePath: [false, text()],
-        })],
-        releases: [false, ['a list of releases', Array.isArray], object({
-            version: [true, text()],
-            integrity: [true, ['an object', isObject], object({
-                archive: [true, hash],
-                file: [true, ['a list of files', Array.isArray], object({
-                    target: [true, text()],
-                    hash: [true, hash],
-                })],
-            })],
-        })],
-    })],
-});
-
-// The faults of VALUE against SHAPE (an object's fields, of a list's items when it is a list).
-function faults(value, shape, where) {
-    if (Array.isArray(value))
-        return value.flatMap((item, i) => faults(item, shape, `${where}[${i}]`));
-    if (!isObject(value))
-        return [`${where}: not an object`];
-    const found = [];
-    for (const key of Object.keys(value))
-        if (!(key in shape.fields))
-            found.push(`${where || 'the data'}: unknown key "${key}"`);
-    for (const [key, [required, [what, test], inner]] of Object.entries(shape.fields)) {
-        const at = where ? `${where}.${key}` : key;
-        if (!(key in value)) {
-            if (required)
-                found.push(`${at}: missing`);
-        } else if (!test(value[key])) {
-            found.push(`${at} ${JSON.stringify(value[key])}: not ${what}`);
-        } else if (inner) {
-            found.push(...faults(value[key], inner, at));
-        }
+// apm's schema, compiled once, on first use: install and edit need no ajv.
+let apmSchema;
+function apmFaults(d) {
+    if (!apmSchema) {
+        const Ajv = require('ajv');
+        apmSchema = new Ajv({ allErrors: true }).compile(read(path.join(__dirname, 'apm-schema', 'packages.schema.json')));
     }
-    return found;
+    if (apmSchema(d))
+        return [];
+    // Each of ajv's errors at its place in the data, "packages[0].id", with the value there
+    // unless it is an object.
+    return apmSchema.errors.map(({ instancePath, message, params }) => {
+        const steps = instancePath.split('/').slice(1).map((step) => step.replace(/~1/g, '/').replace(/~0/g, '~'));
+        const where = steps.reduce((at, step) => (/^\d+$/.test(step) ? `${at}[${step}]` : at ? `${at}.${step}` : step), '');
+        const value = steps.reduce((v, step) => v[step], d);
+        const shown = isObject(value) ? '' : ` ${JSON.stringify(value)}`;
+        const key = params.additionalProperty === undefined ? '' : ` ("${params.additionalProperty}")`;
+        return `${where || 'the data'}${shown}: ${message}${key}`;
+    });
 }
 
-// What this package's data must say, beyond apm's rules: [what, the test of the package].
+// What apm does with values its schema leaves open, for data the schema takes:
+// [why the rule is ours, the faults of the data].
+const japanese = /[\u3040-\u30ff\u4e00-\u9fff]/;
+const digests = { sha256: ['SHA-256', 32], sha384: ['SHA-384', 48], sha512: ['SHA-512', 64] };
+const stricter = [
+    ['apm reads a file by its version, and these fields are version 3\'s; the schema takes any integer',
+        (d) => (d.version === 3 ? [] : [`version ${d.version}: not 3`])],
+    ['apm lists a package by its name and developer; the schema takes an empty text',
+        (d) => d.packages.flatMap((p, i) => ['name', 'developer']
+            .filter((key) => p[key] === '').map((key) => `packages[${i}].${key} "": empty`))],
+    ['apm asks for the overview and the description in Japanese; the schema checks only the overview\'s length',
+        (d) => d.packages.flatMap((p, i) => ['overview', 'description']
+            .filter((key) => !japanese.test(p[key])).map((key) => `packages[${i}].${key} ${JSON.stringify(p[key])}: not a Japanese text`))],
+    ['apm compares a hash with the digest of the algorithm its prefix names; the schema takes any base64 after any of the three',
+        (d) => d.packages.flatMap((p, i) => (p.releases || []).flatMap((r, j) => {
+            const at = `packages[${i}].releases[${j}].integrity`;
+            const hashes = [[`${at}.archive`, r.integrity.archive],
+                ...r.integrity.file.map((f, k) => [`${at}.file[${k}].hash`, f.hash])];
+            return hashes.filter(([, hash]) => hash !== undefined).flatMap(([where, hash]) => {
+                const [, prefix, base64] = hash.match(/^(sha\d+)-(.*)$/);
+                const [algorithm, length] = digests[prefix];
+                const bytes = Buffer.from(base64, 'base64').length;
+                return bytes === length ? [] :
+                    [`${where} ${JSON.stringify(hash)}: ${bytes} bytes, not the ${length} of a ${algorithm} digest`];
+            });
+        }))],
+    ['apm checks an installed file by the hash whose target is its filename; the schema does not tie the two',
+        (d) => d.packages.flatMap((p, i) => (p.releases || []).flatMap((r) => r.integrity.file
+            .filter((f) => !p.files.some((file) => file.filename === f.target))
+            .map((f) => `packages[${i}]: release ${r.version}: the target "${f.target}" is no file's filename`)))],
+    ['apm takes the latest version\'s hashes from the release of that version; the schema does not tie the two',
+        (d) => d.packages.flatMap((p, i) => (p.releases && !p.releases.some((r) => r.version === p.latestVersion) ?
+            [`packages[${i}]: no release is the latest version, ${p.latestVersion}`] : []))],
+];
+
+// What this package's data must say, for data of one package that apm's schema takes:
+// [what, why, the test of the package].
 function ours(zip, module, readme, tag, project) {
     const lines = fs.readFileSync(readme, 'utf8').split('\n');
     const name = lines[0].replace(/ \(pokoran\.auf\).*/, '');
     const overview = lines[1];
     const first = lines.indexOf('') + 1;
     const description = lines.slice(first, lines.indexOf('', first)).join('');
-    const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
     const newest = (p) => (p.releases || []).find((r) => r.version === p.latestVersion);
+    const keys = ['id', 'name', 'overview', 'description', 'developer', 'dependencies', 'pageURL',
+        'downloadURLs', 'directURL', 'latestVersion', 'files', 'releases'];
     return [
-        ['its id is a developer and "pokoran"', (p) => /^[a-zA-Z0-9]+\/pokoran$/.test(p.id)],
-        [`its name is the read-me's, "${name}"`, (p) => p.name === name],
-        [`its overview is the read-me's line under the title, "${overview}"`, (p) => p.overview === overview],
-        ['its description is the read-me\'s first paragraph', (p) => p.description === description],
-        [`its page is the project's, ${project}`, (p) => p.pageURL === project],
-        ['it is downloaded from the project\'s newest release', (p) => same(p.downloadURLs, [`${project}/releases/latest`])],
-        [`its direct download is the zip of ${tag}`,
+        [`its keys are those scripts/apm-data writes, ${keys.join(', ')}`,
+            'apm knows more, such as isHidden, conflicts and installer, each changing how it lists or installs a package',
+            (p) => same(Object.keys(p).sort(), [...keys].sort())],
+        ['its id is a developer and "pokoran"', 'apm\'s description of id asks for the module\'s file name there',
+            (p) => /^[a-zA-Z0-9]+\/pokoran$/.test(p.id)],
+        [`its name is the read-me's, "${name}"`, 'the read-me is the one place of it',
+            (p) => p.name === name],
+        [`its overview is the read-me's line under the title, "${overview}"`, 'the read-me is the one place of it',
+            (p) => p.overview === overview],
+        ['its description is the read-me\'s first paragraph', 'the read-me is the one place of it',
+            (p) => p.description === description],
+        [`its page is the project's, ${project}`, 'apm shows it as the package\'s page',
+            (p) => p.pageURL === project],
+        ['it is downloaded from the project\'s newest release', 'apm sends its users there to download it',
+            (p) => same(p.downloadURLs, [`${project}/releases/latest`])],
+        [`its direct download is the zip of ${tag}`, 'apm downloads it to install this release',
             (p) => p.directURL === `${project}/releases/download/${tag}/${path.basename(zip)}`],
         ['any AviUtl 1.x satisfies it, 1.00 and 1.10 alike, and it needs nothing else',
+            'apm would otherwise offer its users another AviUtl, or more',
             (p) => (p.dependencies || []).length >= 1 && p.dependencies.every((entry) => {
                 const names = entry.split('|');
                 return names.includes('aviutl1.00') && names.includes('aviutl1.10') &&
                     names.every((name) => /^aviutl1\.\d+$/.test(name));
             })],
         ['it installs pokoran.auf as plugins/pokoran.auf, and nothing else',
-            (p) => same(p.files.map((f) => f.filename), ['plugins/pokoran.auf'])],
-        [`its latest version is the tag, ${tag}`, (p) => p.latestVersion === tag],
-        [`its one release is ${tag}`, (p) => same((p.releases || []).map((r) => r.version), [tag])],
-        ['its archive hash is that of the zip', (p) => newest(p)?.integrity.archive === sri(zip)],
-        ['its file hash is that of pokoran.auf, as plugins/pokoran.auf',
+            'the module is all the package needs, and the editor loads it from its plug-ins folder',
+            (p) => same(p.files, [{ filename: 'plugins/pokoran.auf' }])],
+        [`its latest version is the tag, ${tag}`, 'it is the release apm installs',
+            (p) => p.latestVersion === tag],
+        [`its one release is ${tag}`, 'the data file is the release\'s',
+            (p) => same((p.releases || []).map((r) => r.version), [tag])],
+        ['its archive hash is that of the zip', 'apm checks the download against it',
+            (p) => newest(p)?.integrity.archive === sri(zip)],
+        ['its file hash is that of pokoran.auf, as plugins/pokoran.auf', 'apm recognises an installed copy by it',
             (p) => same(newest(p)?.integrity.file, [{ target: 'plugins/pokoran.auf', hash: sri(module) }])],
     ];
 }
 
-// What apm and this package make of the data, or of a copy changed by the statements: the
-// exit status a check gives (0 or 1) and the lines it prints.
+// What apm's schema and our rules make of the data, or of a copy changed by the statements:
+// who refuses it ("apm", its schema; "ours", a rule of ours, the schema taking it; "taken", when
+// both take it), the exit status a check gives (0 or 1) and the lines it prints.
 function verdict(data, zip, module, readme, tag, project, statements) {
     const d = statements === undefined ? read(data) : changed(data, statements);
-    const found = faults(d, schema, '');
-    if (!found.length) {
-        d.packages.forEach((p, i) => {
-            for (const r of p.releases || []) {
-                for (const f of r.integrity.file)
-                    if (!p.files.some((file) => file.filename === f.target))
-                        found.push(`packages[${i}]: release ${r.version}: the target "${f.target}" is no file's filename`);
-            }
-            if (p.releases && !p.releases.some((r) => r.version === p.latestVersion))
-                found.push(`packages[${i}]: no release is the latest version, ${p.latestVersion}`);
-        });
-    }
-    if (!found.length) {
-        if (d.packages.length !== 1)
-            found.push(`${d.packages.length} packages, not one`);
-        else
-            for (const [what, test] of ours(zip, module, readme, tag, project))
-                if (!test(d.packages[0]))
-                    found.push(`packages[0]: not so: ${what}`);
-    }
     const name = statements === undefined ? data : `${data}, changed`;
+    const refused = apmFaults(d);
+    if (refused.length)
+        return { by: 'apm', code: 1, lines: refused.map((fault) => `${name}: apm's schema: ${fault}`) };
+    const found = stricter.flatMap(([why, faults]) => faults(d).map((fault) => `${fault} (${why})`));
+    if (!found.length && d.packages.length !== 1)
+        found.push(`${d.packages.length} packages, not one (the release's data file is this package's alone)`);
+    if (!found.length)
+        for (const [what, why, test] of ours(zip, module, readme, tag, project))
+            if (!test(d.packages[0]))
+                found.push(`packages[0]: not so: ${what} (${why})`);
     if (found.length)
-        return { code: 1, lines: found.map((fault) => `${name}: ${fault}`) };
-    return { code: 0, lines: [`${name}: as apm reads it, and as this package must say`] };
+        return { by: 'ours', code: 1, lines: [`${name}: apm's schema takes it`, ...found.map((fault) => `${name}: ours: ${fault}`)] };
+    return { by: 'taken', code: 0, lines: [`${name}: apm's schema takes it, and it is as this package must say`] };
 }
 
 function check(...args) {
@@ -173,27 +167,32 @@ function check(...args) {
     process.exit(code);
 }
 
-// The copies broken on purpose, a row of standard input each, "STATUS|STATEMENTS|SAYS": each
-// copy's check must exit with STATUS and say SAYS. Prints "ok: ..." or "FAILED: ..." a row.
+// The copies broken on purpose, a row of standard input each, "WHO|STATEMENTS|SAYS": each copy
+// must be refused by WHO, "apm" (its schema) or "ours" (a rule of ours, apm's schema taking it),
+// or "taken" by both, and its check must say SAYS. Prints "ok: ..." or "FAILED: ..." a row.
 function checks(data, zip, module, readme, tag, project) {
+    const who = { apm: 'refused by apm\'s schema', ours: 'taken by apm\'s schema, refused by ours', taken: 'taken by both' };
     let failed = 0;
     for (const row of fs.readFileSync(0, 'utf8').split('\n')) {
         if (!row.includes('|'))
             continue;
-        const expected = Number(row.slice(0, row.indexOf('|')));
+        const expected = row.slice(0, row.indexOf('|'));
         const statements = row.slice(row.indexOf('|') + 1, row.lastIndexOf('|'));
         const says = row.slice(row.lastIndexOf('|') + 1);
         let got;
         try {
             got = verdict(data, zip, module, readme, tag, project, statements);
         } catch (error) {
-            got = { code: 2, lines: [String(error)] };
+            got = { by: 'an error', lines: [String(error)] };
         }
         const output = got.lines.join('\n');
-        if (got.code === expected && output.includes(says)) {
-            console.log(`ok: ${statements}: ${says}`);
+        if (!(expected in who)) {
+            console.log(`FAILED: ${statements}: "${expected}" is none of ${Object.keys(who).join(', ')}`);
+            ++failed;
+        } else if (got.by === expected && output.includes(says)) {
+            console.log(`ok: ${statements}: ${who[expected]}: ${says}`);
         } else {
-            console.log(`FAILED: ${statements}: expected exit ${expected} and "${says}", got ${got.code}: ${output}`);
+            console.log(`FAILED: ${statements}: expected ${who[expected]} and "${says}", got ${who[got.by] || got.by}: ${output}`);
             ++failed;
         }
     }
