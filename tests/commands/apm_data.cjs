@@ -105,7 +105,7 @@ function ours(zip, module, readme, tag, project) {
         [`its keys are those scripts/apm-data writes, ${keys.join(', ')}`,
             'apm knows more, such as isHidden, conflicts and installer, each changing how it lists or installs a package',
             (p) => same(Object.keys(p).sort(), [...keys].sort())],
-        ['its id is a developer and "pokoran"', 'apm\'s description of id asks for the module\'s file name there',
+        ['its id is a developer and "pokoran"', 'apm\'s description of id asks there for a file name that represents the package, pokoran.auf\'s',
             (p) => /^[a-zA-Z0-9]+\/pokoran$/.test(p.id)],
         [`its name is the read-me's, "${name}"`, 'the read-me is the one place of it',
             (p) => p.name === name],
