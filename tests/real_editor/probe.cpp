@@ -1,17 +1,20 @@
-// editor-probe.dll: the tests' eyes inside the editor. The driver loads it into the editor's
-// user-interface thread with a window hook; the probe then hooks that thread itself, pins itself
-// in the process and stays for as long as the editor runs, so that the driver may come and go.
+// editor-probe.dll: the tests' eyes inside the editor. The test program loads it into the
+// editor's user-interface thread with a window hook; the probe then hooks that thread itself,
+// pins itself in the process and stays for as long as the editor runs.
 //
 // It writes, in the folder named by POKORAN_PROBE_DIR (in the editor's environment):
 //   events.txt  one line for each WM_COMMAND that reaches the playback window, as ArrivalLine
 //               (interaction.h) writes it: "sent WPARAM LPARAM same-thread|other-thread" or
 //               "posted WPARAM LPARAM"
-//   reply.txt   the answer to the request in request.txt, made when the driver sends the main
-//               window the registered message "PokoranEditorProbe"
-// A request is one line, UTF-8: a verb of the table at the end (its usage is the answer to any
-// other), a space, and its argument; menu paths have "/" between the levels.
+//   reply.txt   the answer to the request in request.txt, made when the test program sends the
+//               main window the registered message "PokoranEditorProbe": a status line, "done"
+//               or "not done" (what was asked for is not there, or the request is not known),
+//               then the answer
+// A request is one line, UTF-8: a verb of the table at the end, a space, and its words,
+// separated by tabs; menu paths have "/" between the levels.
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 
@@ -25,6 +28,15 @@
 #include "text.h"
 
 namespace {
+
+// A request's answer: done, or what it asked for is not there.
+struct Reply {
+    bool done;
+    std::string text;
+};
+
+Reply Done(std::string text) { return {true, std::move(text)}; }
+Reply NotDone(std::string text) { return {false, std::move(text)}; }
 
 HMODULE Self;
 UINT ProbeMessage;
@@ -95,11 +107,11 @@ HMENU FindMenu(const std::wstring &path, int *item)
     return menu;
 }
 
-std::string ListMenu(const std::wstring &path)
+Reply ListMenu(const std::wstring &path)
 {
     const HMENU menu = FindMenu(path, nullptr);
     if (menu == nullptr)
-        return "no such menu\n";
+        return NotDone("no such menu\n");
     std::string reply;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         MENUITEMINFOW info{};
@@ -111,18 +123,18 @@ std::string ListMenu(const std::wstring &path)
                  (info.hSubMenu ? std::string("menu") : std::to_string(info.wID)) + "\t" +
                  ((info.fState & MFS_GRAYED) ? "grayed" : "enabled") + "\n";
     }
-    return reply;
+    return Done(reply);
 }
 
-std::string Invoke(const std::wstring &path)
+Reply Invoke(const std::wstring &path)
 {
     int item = -1;
     const HMENU menu = FindMenu(path, &item);
     if (menu == nullptr || item < 0)
-        return "no such item\n";
+        return NotDone("no such item\n");
     const UINT id = GetMenuItemID(menu, item);
     PostMessageW(MainWindow, WM_COMMAND, id, 0);
-    return "posted " + std::to_string(id) + "\n";
+    return Done("posted " + std::to_string(id) + "\n");
 }
 
 struct ListSearch {
@@ -168,12 +180,12 @@ ListSearch FindWindowAndLists(const std::wstring &title, std::string &error)
 // The rows of the list boxes in the window titled `title`: the first list box, and beside it,
 // as further columns, every later one with as many rows (a list of commands beside their keys).
 // The first list's selected row is marked "* ".
-std::string ListRows(const std::wstring &title)
+Reply ListRows(const std::wstring &title)
 {
     std::string error;
     const ListSearch search = FindWindowAndLists(title, error);
     if (!error.empty())
-        return error;
+        return NotDone(error);
 
     const auto rows = [](HWND list) {
         return static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -194,22 +206,22 @@ std::string ListRows(const std::wstring &title)
         }
         reply += "\n";
     }
-    return reply;
+    return Done(reply);
 }
 
 // Selects the row `row` in the lists of the window titled `title` and tells the window, as a
 // click on the row would.
-std::string SelectRow(const std::wstring &title, const std::wstring &row)
+Reply SelectRow(const std::wstring &title, const std::wstring &row)
 {
     std::string error;
     const ListSearch search = FindWindowAndLists(title, error);
     if (!error.empty())
-        return error;
+        return NotDone(error);
     const HWND list = search.lists[0];
     const LRESULT index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(row.c_str()));
     if (index == LB_ERR)
-        return "no such row\n";
+        return NotDone("no such row\n");
     SendMessageW(list, LB_SETCURSEL, index, 0);
     SendMessageW(search.window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
@@ -218,7 +230,7 @@ std::string SelectRow(const std::wstring &title, const std::wstring &row)
     for (HWND column : search.lists)
         if (SendMessageW(column, LB_GETCOUNT, 0, 0) == SendMessageW(list, LB_GETCOUNT, 0, 0))
             SendMessageW(column, LB_SETTOPINDEX, top, 0);
-    return "selected " + std::to_string(index) + "\n";
+    return Done("selected " + std::to_string(index) + "\n");
 }
 
 // A rectangle as the replies give it: "LEFT TOP RIGHT BOTTOM".
@@ -236,12 +248,12 @@ std::string ScreenRect(HWND window, RECT rect)
 }
 
 // The row `text` of the window's list to choose from, as a user sees it: scrolled into view.
-std::string ChoiceRect(const std::wstring &title, const std::wstring &text)
+Reply ChoiceRect(const std::wstring &title, const std::wstring &text)
 {
     std::string error;
     const ListSearch search = FindWindowAndLists(title, error);
     if (!error.empty())
-        return error;
+        return NotDone(error);
     const LRESULT rows = SendMessageW(search.lists[0], LB_GETCOUNT, 0, 0);
     for (HWND list : search.lists) {
         if (SendMessageW(list, LB_GETCOUNT, 0, 0) == rows)
@@ -253,10 +265,10 @@ std::string ChoiceRect(const std::wstring &title, const std::wstring &text)
         SendMessageW(list, LB_SETTOPINDEX, index, 0);
         RECT rect;
         if (SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect)) == LB_ERR)
-            return "no such row\n";
-        return ScreenRect(list, rect);
+            return NotDone("no such row\n");
+        return Done(ScreenRect(list, rect));
     }
-    return "no such row\n";
+    return NotDone("no such row\n");
 }
 
 BOOL CALLBACK FindTextBoxes(HWND child, LPARAM data)
@@ -268,12 +280,12 @@ BOOL CALLBACK FindTextBoxes(HWND child, LPARAM data)
     return TRUE;
 }
 
-std::string TextBoxes(const std::wstring &title)
+Reply TextBoxes(const std::wstring &title)
 {
     std::string error;
     const ListSearch search = FindWindowAndLists(title, error);
     if (search.window == nullptr)
-        return error;
+        return NotDone(error);
     std::vector<HWND> boxes;
     EnumChildWindows(search.window, FindTextBoxes, reinterpret_cast<LPARAM>(&boxes));
     std::string reply;
@@ -287,18 +299,18 @@ std::string TextBoxes(const std::wstring &title)
         GetWindowRect(box, &rect);
         reply += RectText(rect) + "\t" + line + "\n";
     }
-    return reply.empty() ? "no text box\n" : reply;
+    return reply.empty() ? NotDone("no text box\n") : Done(reply);
 }
 
-std::string MenuBarItemRect(const std::wstring &name)
+Reply MenuBarItemRect(const std::wstring &name)
 {
     const HMENU bar = GetMenu(MainWindow);
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
         RECT rect;
         if (ItemText(bar, i) == name && GetMenuItemRect(MainWindow, bar, i, &rect))
-            return RectText(rect) + "\n";
+            return Done(RectText(rect) + "\n");
     }
-    return "no such item\n";
+    return NotDone("no such item\n");
 }
 
 BOOL CALLBACK FindMenuWindow(HWND window, LPARAM found)
@@ -313,31 +325,31 @@ BOOL CALLBACK FindMenuWindow(HWND window, LPARAM found)
 
 // The shortcut menu open now, found by its window: the editor may open it without telling
 // its windows (no WM_INITMENUPOPUP).
-std::string PopupItems()
+Reply PopupItems()
 {
     HWND window = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindMenuWindow, reinterpret_cast<LPARAM>(&window));
     const HMENU menu =
         window ? reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0)) : nullptr;
     if (menu == nullptr)
-        return "no shortcut menu\n";
+        return NotDone("no shortcut menu\n");
     std::string reply;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         RECT rect{};
         GetMenuItemRect(nullptr, menu, i, &rect);
         reply += Utf8FromWide(ItemText(menu, i)) + "\t" + RectText(rect) + "\n";
     }
-    return reply;
+    return Done(reply);
 }
 
 // A WM_DROPFILES as Explorer posts it: a DROPFILES block in global memory, which the receiver
 // frees with DragFinish.
-std::string Drop(const std::wstring &title, int x, int y, const std::wstring &path)
+Reply Drop(const std::wstring &title, int x, int y, const std::wstring &path)
 {
     std::string error;
     const ListSearch search = FindWindowAndLists(title, error);
     if (search.window == nullptr)
-        return error;
+        return NotDone(error);
     const size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
     const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
@@ -348,10 +360,10 @@ std::string Drop(const std::wstring &title, int x, int y, const std::wstring &pa
     memcpy(drop + 1, path.c_str(), path.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
     PostMessageW(search.window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-    return "dropped\n";
+    return Done("dropped\n");
 }
 
-std::string Status()
+Reply Status()
 {
     std::string why;
     if (SentHookHandle == nullptr)
@@ -363,95 +375,118 @@ std::string Status()
     FILE *file = _wfopen(ProbeFile(ProbeLogName).c_str(), L"ab");
     if (file == nullptr || fclose(file) != 0)
         why += " events.txt cannot be written;";
-    return why.empty() ? "watching\n" : "not watching:" + why + "\n";
+    return why.empty() ? Done("watching\n") : NotDone("not watching:" + why + "\n");
 }
 
-// "TITLE\tREST": false when there is no tab.
-bool SplitAtTab(const std::wstring &argument, std::wstring &title, std::wstring &rest)
+// The modules loaded in the editor's process, by their full paths.
+Reply Modules()
 {
-    const size_t tab = argument.find(L'\t');
-    if (tab == std::wstring::npos)
-        return false;
-    title = argument.substr(0, tab);
-    rest = argument.substr(tab + 1);
-    return true;
-}
-
-std::string Usage();
-
-// A request "TITLE\tTEXT", answered by `Answer`; the usage when there is no tab.
-template <std::string (*Answer)(const std::wstring &title, const std::wstring &text)>
-std::string Titled(const std::wstring &argument)
-{
-    std::wstring title, text;
-    return SplitAtTab(argument, title, text) ? Answer(title, text) : Usage();
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return NotDone("cannot list the process's modules\n");
+    std::string reply;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
+        reply += Utf8FromWide(entry.szExePath) + "\n";
+    CloseHandle(snapshot);
+    return Done(reply);
 }
 
 struct Request {
     const char *verb;
-    const char *argument; // as the usage shows it
+    const char *argument; // as a request writes it: "" for none, "A\tB" for words A and B
     const char *what;
-    std::string (*answer)(const std::wstring &argument); // null: the usage, for a wrong argument
+    Reply (*answer)(const std::vector<std::wstring> &words);
 };
 
+// The words of a request's argument, split at its tabs; none for an empty one.
+std::vector<std::wstring> Words(const std::wstring &argument)
+{
+    std::vector<std::wstring> words;
+    if (argument.empty())
+        return words;
+    size_t start = 0;
+    for (size_t tab; (tab = argument.find(L'\t', start)) != std::wstring::npos; start = tab + 1)
+        words.push_back(argument.substr(start, tab - start));
+    words.push_back(argument.substr(start));
+    return words;
+}
+
+size_t WordCount(const char *argument)
+{
+    if (*argument == '\0')
+        return 0;
+    size_t count = 1;
+    for (const char *c = argument; *c; ++c)
+        count += *c == '\t';
+    return count;
+}
+
 const Request Requests[] = {
-    {"ping", "", "\"ready\"", [](const std::wstring &) { return std::string("ready\n"); }},
+    {"ping", "", "\"ready\"", [](const std::vector<std::wstring> &) { return Done("ready\n"); }},
     {"status", "",
      "\"watching\" when both hooks are in place and every line so far reached events.txt, "
-     "which can be written to; otherwise \"not watching: WHY\"",
-     [](const std::wstring &) { return Status(); }},
+     "which can be written to; otherwise not done, saying why",
+     [](const std::vector<std::wstring> &) { return Status(); }},
+    {"codepage", "", "the process's ANSI code page, as GetACP gives it",
+     [](const std::vector<std::wstring> &) { return Done(std::to_string(GetACP()) + "\n"); }},
+    {"modules", "", "the modules loaded in the editor's process, one full path a line",
+     [](const std::vector<std::wstring> &) { return Modules(); }},
     {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",
-     ListMenu},
-    {"invoke", "PATH", "posts the main window the command of the menu item at PATH", Invoke},
+     [](const std::vector<std::wstring> &words) { return ListMenu(words[0]); }},
+    {"invoke", "PATH", "posts the main window the command of the menu item at PATH",
+     [](const std::vector<std::wstring> &words) { return Invoke(words[0]); }},
     {"rows", "TITLE",
-     "the rows of the lists in the editor's window titled TITLE, \"CELL\\tCELL...\"", ListRows},
-    {"select", "TITLE\\tROW",
-     "selects the row whose first cell is ROW there, as a click on it does", Titled<SelectRow>},
-    {"choice", "TITLE\\tTEXT",
+     "the rows of the lists in the editor's window titled TITLE, \"CELL\\tCELL...\"",
+     [](const std::vector<std::wstring> &words) { return ListRows(words[0]); }},
+    {"select", "TITLE\tROW",
+     "selects the row whose first cell is ROW there, as a click on it does",
+     [](const std::vector<std::wstring> &words) { return SelectRow(words[0], words[1]); }},
+    {"choice", "TITLE\tTEXT",
      "where the row TEXT of the list to choose from (the list box that is no column beside the "
      "first) in the window titled TITLE is on the screen, scrolled into view: "
      "\"LEFT TOP RIGHT BOTTOM\"",
-     Titled<ChoiceRect>},
+     [](const std::vector<std::wstring> &words) { return ChoiceRect(words[0], words[1]); }},
     {"textboxes", "TITLE",
      "the text boxes (multi-line edit controls) of the window titled TITLE, one a line: "
      "\"LEFT TOP RIGHT BOTTOM\\tTEXT\", the text's line ends as \"\\n\"",
-     TextBoxes},
+     [](const std::vector<std::wstring> &words) { return TextBoxes(words[0]); }},
     {"itemrect", "ITEM", "where the menu bar's item ITEM is on the screen: \"LEFT TOP RIGHT BOTTOM\"",
-     MenuBarItemRect},
+     [](const std::vector<std::wstring> &words) { return MenuBarItemRect(words[0]); }},
     {"popup", "", "the items of the shortcut menu open now: \"TEXT\\tLEFT TOP RIGHT BOTTOM\"",
-     [](const std::wstring &) { return PopupItems(); }},
-    {"drop", "TITLE\\tX Y\\tPATH",
+     [](const std::vector<std::wstring> &) { return PopupItems(); }},
+    {"drop", "TITLE\tX Y\tPATH",
      "drops the file PATH on the editor's window titled TITLE, at X, Y of its client area, as "
      "Explorer does",
-     [](const std::wstring &argument) {
-         std::wstring title, rest, point, path;
+     [](const std::vector<std::wstring> &words) {
          int x = 0, y = 0;
-         if (!SplitAtTab(argument, title, rest) || !SplitAtTab(rest, point, path) ||
-             swscanf(point.c_str(), L"%d %d", &x, &y) != 2)
-             return Usage();
-         return Drop(title, x, y, path);
+         if (swscanf(words[1].c_str(), L"%d %d", &x, &y) != 2)
+             return NotDone("drop: the point is not \"X Y\"\n");
+         return Drop(words[0], x, y, words[2]);
      }},
 };
 
-std::string Usage()
-{
-    std::string usage = "requests:\n";
-    for (const Request &request : Requests)
-        usage += std::string("  ") + request.verb + (*request.argument ? " " : "") +
-                 request.argument + "\n      " + request.what + "\n";
-    return usage;
-}
-
-std::string Answer(const std::string &request)
+// The request's answer; not done, naming what it did not know, for a request of no verb here
+// or with another number of words than its verb takes.
+Reply Answer(const std::string &request)
 {
     const size_t space = request.find(' ');
     const std::string verb = request.substr(0, space);
-    const std::wstring argument =
-        space == std::string::npos ? L"" : WideFromUtf8(request.substr(space + 1));
-    for (const Request &known : Requests)
-        if (verb == known.verb)
-            return known.answer(argument);
-    return Usage();
+    const std::vector<std::wstring> words =
+        Words(space == std::string::npos ? L"" : WideFromUtf8(request.substr(space + 1)));
+    std::string verbs;
+    for (const Request &known : Requests) {
+        verbs += std::string(" ") + known.verb;
+        if (verb != known.verb)
+            continue;
+        if (words.size() != WordCount(known.argument))
+            return NotDone(verb + " takes " + std::to_string(WordCount(known.argument)) +
+                           " words (" + known.argument + "), not " +
+                           std::to_string(words.size()) + "\n");
+        return known.answer(words);
+    }
+    return NotDone("no request \"" + verb + "\"; the probe's requests:" + verbs + "\n");
 }
 
 void AnswerRequest()
@@ -463,9 +498,10 @@ void AnswerRequest()
         fclose(file);
         request = WithoutLineEnd(std::string(buffer, length));
     }
-    const std::string reply = Answer(request);
+    const Reply reply = Answer(request);
+    const std::string text = (reply.done ? ProbeDone : ProbeNotDone) + reply.text;
     if (FILE *file = _wfopen(ProbeFile(ProbeReplyName).c_str(), L"wb")) {
-        fwrite(reply.data(), 1, reply.size(), file);
+        fwrite(text.data(), 1, text.size(), file);
         fclose(file);
     }
 }
@@ -505,7 +541,7 @@ LRESULT CALLBACK PostedHook(int code, WPARAM wparam, LPARAM lparam)
 
 } // namespace
 
-// The driver's hook: on its first call in the editor's thread the probe settles in there.
+// The test program's hook: on its first call in the editor's thread the probe settles in there.
 extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeEntryHook(int code, WPARAM wparam,
                                                                  LPARAM lparam)
 {

@@ -1,6 +1,7 @@
-// What the probe inside the editor and the driver outside it share: the folder they exchange
+// What the probe inside the editor and the tests outside it share: the folder they exchange
 // files in (POKORAN_PROBE_DIR, in both environments), the message that has the probe answer
-// a request, and the probe's log. Text in the files is UTF-8 (text.h converts it).
+// a request, the reply's status line, and the probe's log. Text in the files is UTF-8 (text.h
+// converts it).
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,11 @@ inline std::string WithoutLineEnd(std::string text)
 const wchar_t ProbeMessageName[] = L"PokoranEditorProbe";
 const wchar_t ProbeRequestName[] = L"request.txt";
 const wchar_t ProbeReplyName[] = L"reply.txt";
+
+// A reply's first line: the request was done, or what it asked for is not there (the rest
+// says what is not).
+const char ProbeDone[] = "done\n";
+const char ProbeNotDone[] = "not done\n";
 
 // What reached the playback window, one ArrivalLine (interaction.h) a line.
 const wchar_t ProbeLogName[] = L"events.txt";

@@ -1,0 +1,370 @@
+#include "conditions.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "probe_client.h"
+#include "probe_protocol.h"
+#include "text.h"
+
+namespace {
+
+size_t MarkedLines = 0; // the probe's lines before the mark
+
+struct ShownCondition : Condition {
+    Window window;
+    bool shown;
+    ShownCondition(Window window, bool shown) : window(window), shown(shown) {}
+    Found Ask(DWORD) override
+    {
+        const HWND found = Named(window);
+        const bool visible = found != nullptr && IsWindowVisible(found);
+        const std::string seen =
+            std::string(NameOf(window)) + (found == nullptr ? " not there" : visible ? " shown" : " hidden");
+        if (visible != shown)
+            return NotHolding(seen);
+        return Holding(visible ? Utf8FromWide(TitleOf(found)) : "");
+    }
+};
+
+struct FocusedCondition : Condition {
+    Window window;
+    explicit FocusedCondition(Window window) : window(window) {}
+    Found Ask(DWORD) override
+    {
+        const std::string focus = ForegroundName();
+        return focus == NameOf(window) ? Holding() : NotHolding("the focus on " + focus);
+    }
+};
+
+struct FilterHiddenCondition : Condition {
+    std::wstring title;
+    explicit FilterHiddenCondition(const std::string &title) : title(WideFromUtf8(title)) {}
+    Found Ask(DWORD) override
+    {
+        for (HWND window : FilterWindows())
+            if (TitleOf(window) == title)
+                return IsWindowVisible(window) ? NotHolding(Utf8FromWide(title) + " shown")
+                                               : Holding();
+        return NotHolding("no filter window " + Utf8FromWide(title));
+    }
+};
+
+struct FrameCondition : Condition {
+    enum Test { Is, After, Below } test;
+    bool cursor; // the main window's cursor, not the playback window's frame
+    unsigned number;
+    FrameCondition(Test test, bool cursor, unsigned number)
+        : test(test), cursor(cursor), number(number)
+    {
+    }
+    Found Ask(DWORD) override
+    {
+        unsigned frame = 0, frames = 0;
+        if (!FrameInTitle(Named(cursor ? Window::Main : Window::Playback), cursor, frame, frames))
+            return NotHolding(cursor ? "no frame in the main window's title"
+                                     : "no frame in the playback window");
+        const bool holds = test == Is ? frame == number : test == After ? frame > number : frame < number;
+        if (!holds)
+            return NotHolding((cursor ? "the cursor at frame " : "frame ") + std::to_string(frame) +
+                              (cursor ? "" : " of " + std::to_string(frames)));
+        return Holding(std::to_string(frame));
+    }
+};
+
+struct PausedBetweenCondition : Condition {
+    unsigned low, last = 0;
+    DWORD since = 0;
+    bool seen_once = false;
+    explicit PausedBetweenCondition(unsigned low) : low(low) {}
+    Found Ask(DWORD) override
+    {
+        unsigned frame = 0, frames = 0;
+        if (!FrameInTitle(Named(Window::Playback), false, frame, frames)) {
+            seen_once = false;
+            return NotHolding("no frame in the playback window");
+        }
+        if (!seen_once || frame != last) {
+            seen_once = true;
+            last = frame;
+            since = GetTickCount();
+        }
+        const DWORD held = GetTickCount() - since;
+        if (held >= 500 && frame > low && frame < frames)
+            return Holding(std::to_string(frame));
+        return NotHolding("frame " + std::to_string(frame) + " of " + std::to_string(frames) +
+                          ", for " + std::to_string(held) + " ms");
+    }
+};
+
+struct ProjectOpenCondition : Condition {
+    Found Ask(DWORD) override
+    {
+        const HWND main = Named(Window::Main), timeline = Named(Window::Timeline);
+        if (main == nullptr || timeline == nullptr)
+            return NotHolding(main ? "no timeline" : "no main window");
+        const std::wstring main_title = TitleOf(main), title = TitleOf(timeline);
+        if (main_title.find(L".exedit") != std::wstring::npos &&
+            title.rfind(std::wstring(TimelineTitle) + L" [", 0) == 0)
+            return Holding(Utf8FromWide(title));
+        return NotHolding("the main window's title " + Utf8FromWide(main_title) +
+                          ", the timeline's " + Utf8FromWide(title));
+    }
+};
+
+struct FramesAboveCondition : Condition {
+    unsigned number;
+    explicit FramesAboveCondition(unsigned number) : number(number) {}
+    Found Ask(DWORD) override
+    {
+        unsigned frame = 0, frames = 0;
+        if (!FrameInTitle(Named(Window::Main), true, frame, frames))
+            return NotHolding("no frames in the main window's title");
+        if (frames > number)
+            return Holding(std::to_string(frames));
+        return NotHolding(std::to_string(frames) + " frames in the main window's title");
+    }
+};
+
+struct LoggedCondition : Condition {
+    std::string line;
+    explicit LoggedCondition(const std::string &line) : line(line) {}
+    Found Ask(DWORD) override
+    {
+        std::string lines;
+        ReadWhole(ProbeFile(ProbeLogName), lines);
+        if (("\n" + lines).find("\n" + line + "\n") != std::string::npos)
+            return Holding();
+        return NotHolding(lines.empty() ? "nothing in the probe's log"
+                                        : "the probe's log: " + WithoutLineEnd(lines));
+    }
+};
+
+// The line of a probe's reply that starts with `start`, without it; false when there is none.
+bool LineStarting(const std::string &reply, const std::string &start, std::string &rest)
+{
+    const size_t at = ("\n" + reply).find("\n" + start);
+    if (at == std::string::npos)
+        return false;
+    const size_t from = at + start.size();
+    rest = reply.substr(from, reply.find('\n', from) - from);
+    return true;
+}
+
+struct PopupItemCondition : Condition {
+    std::string item;
+    explicit PopupItemCondition(const std::string &item) : item(item) {}
+    Found Ask(DWORD left_ms) override
+    {
+        const Found popup = AskProbe("popup", {}, left_ms);
+        std::string rect;
+        if (popup.holds && LineStarting(popup.value, item + "\t", rect))
+            return Holding(rect);
+        return NotHolding(popup.holds ? "the menu open now: " + WithoutLineEnd(popup.value)
+                                      : popup.seen);
+    }
+};
+
+// The title of the dialog shown now, or empty.
+std::string DialogTitle()
+{
+    const HWND dialog = Named(Window::Dialog);
+    return dialog ? Utf8FromWide(TitleOf(dialog)) : "";
+}
+
+struct RowSelectedCondition : Condition {
+    std::string row;
+    RowSelectedCondition(const std::string &row, const std::string &key) : row(row + "\t" + key) {}
+    Found Ask(DWORD left_ms) override
+    {
+        const std::string dialog = DialogTitle();
+        if (dialog.empty())
+            return NotHolding("no dialog");
+        const Found rows = AskProbe("rows", {dialog}, left_ms);
+        std::string selected;
+        if (!rows.holds)
+            return rows;
+        if (!LineStarting(rows.value, "* ", selected))
+            return NotHolding("no row selected");
+        return selected == row ? Holding() : NotHolding("selected: " + selected);
+    }
+};
+
+struct CheckedCondition : Condition {
+    std::wstring text;
+    explicit CheckedCondition(const std::string &text) : text(WideFromUtf8(text)) {}
+    Found Ask(DWORD) override
+    {
+        const HWND dialog = Named(Window::Dialog);
+        for (HWND child : dialog ? Children(dialog) : std::vector<HWND>())
+            if (ClassOf(child) == L"Button" && TitleOf(child) == text)
+                return SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED
+                           ? Holding()
+                           : NotHolding(Utf8FromWide(text) + " not checked");
+        return NotHolding("no check box " + Utf8FromWide(text));
+    }
+};
+
+struct TextBoxCondition : Condition {
+    std::string text;
+    explicit TextBoxCondition(const std::string &text) : text(text) {}
+    Found Ask(DWORD left_ms) override
+    {
+        const HWND settings = Named(Window::Settings);
+        if (settings == nullptr)
+            return NotHolding("no settings dialog");
+        const Found boxes = AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))}, left_ms);
+        if (!boxes.holds)
+            return boxes;
+        const std::string first = boxes.value.substr(0, boxes.value.find('\n'));
+        const std::string holds = first.substr(first.find('\t') + 1);
+        return holds == text ? Holding() : NotHolding("the text box holds \"" + holds + "\"");
+    }
+};
+
+// The probe's log since the mark; false, with what is wrong in `error`.
+bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
+{
+    std::string lines; // no file yet: nothing has reached the playback window
+    ReadWhole(ProbeFile(ProbeLogName), lines);
+    if (!ParseArrivals(lines, arrivals, error)) {
+        error = "the probe's log holds a line that is none: " + error;
+        return false;
+    }
+    arrivals.erase(arrivals.begin(), arrivals.begin() + std::min(MarkedLines, arrivals.size()));
+    return true;
+}
+
+struct ArrivedCondition : Condition {
+    const ExpectedArrivals &table;
+    explicit ArrivedCondition(const ExpectedArrivals &table) : table(table) {}
+    Found Ask(DWORD left_ms) override
+    {
+        const Found status = AskProbe("status", {}, left_ms);
+        if (!status.holds)
+            return NotHolding("the probe is not watching: " + status.seen);
+        std::vector<Interaction> arrivals;
+        std::string error;
+        if (!ArrivalsSinceMark(arrivals, error))
+            return NotHolding(error);
+        const std::string mismatch = Mismatch(arrivals, table.arrivals);
+        if (!mismatch.empty())
+            return NotHolding(std::string("not ") + table.name + " (" + table.what + "): " + mismatch);
+        return Holding();
+    }
+};
+
+Found Watch(double seconds, std::initializer_list<Cond> conditions, bool hold)
+{
+    const DWORD length_ms = static_cast<DWORD>(seconds * 1000 + 0.5);
+    const DWORD start = GetTickCount();
+    char length[32];
+    snprintf(length, sizeof length, "%g", seconds);
+    for (;;) {
+        const DWORD waited = GetTickCount() - start;
+        // What the probe is given to answer: the time left, but a second at least, so that a
+        // wait's last asking may take it past its deadline by that at most.
+        const DWORD left_ms = std::max<DWORD>(waited < length_ms ? length_ms - waited : 0, 1000);
+        bool all = true;
+        std::string seen, value;
+        for (const Cond &condition : conditions) {
+            const Found found = condition->Ask(left_ms);
+            all = all && found.holds;
+            seen += (seen.empty() ? "" : "; ") + (found.holds ? "holds" : found.seen);
+            value = found.value;
+        }
+        if (!hold && all)
+            return Holding(value);
+        if (hold && !all)
+            return NotHolding("after " + std::to_string(waited) + " ms of " + std::string(length) + " s: " + seen);
+        if (GetTickCount() - start >= length_ms)
+            return hold ? Holding(value) : NotHolding("not within " + std::string(length) + " s; last seen: " + seen);
+        Sleep(100);
+    }
+}
+
+} // namespace
+
+Found Wait(double seconds, std::initializer_list<Cond> conditions)
+{
+    return Watch(seconds, conditions, false);
+}
+
+Found Hold(double seconds, std::initializer_list<Cond> conditions)
+{
+    return Watch(seconds, conditions, true);
+}
+
+Cond Shown(Window window) { return std::make_shared<ShownCondition>(window, true); }
+Cond Gone(Window window) { return std::make_shared<ShownCondition>(window, false); }
+Cond Focused(Window window) { return std::make_shared<FocusedCondition>(window); }
+Cond FilterHidden(const std::string &title) { return std::make_shared<FilterHiddenCondition>(title); }
+Cond FrameIs(unsigned frame)
+{
+    return std::make_shared<FrameCondition>(FrameCondition::Is, false, frame);
+}
+Cond FrameAfter(unsigned frame)
+{
+    return std::make_shared<FrameCondition>(FrameCondition::After, false, frame);
+}
+Cond FrameBelow(unsigned frame)
+{
+    return std::make_shared<FrameCondition>(FrameCondition::Below, false, frame);
+}
+Cond CursorIs(unsigned frame)
+{
+    return std::make_shared<FrameCondition>(FrameCondition::Is, true, frame);
+}
+Cond CursorAfter(unsigned frame)
+{
+    return std::make_shared<FrameCondition>(FrameCondition::After, true, frame);
+}
+Cond PausedBetween(unsigned low) { return std::make_shared<PausedBetweenCondition>(low); }
+Cond ProjectOpen() { return std::make_shared<ProjectOpenCondition>(); }
+Cond FramesAbove(unsigned frames) { return std::make_shared<FramesAboveCondition>(frames); }
+Cond Logged(const std::string &line) { return std::make_shared<LoggedCondition>(line); }
+Cond PopupItem(const std::string &item) { return std::make_shared<PopupItemCondition>(item); }
+Cond RowSelected(const std::string &row, const std::string &key)
+{
+    return std::make_shared<RowSelectedCondition>(row, key);
+}
+Cond Checked(const std::string &text) { return std::make_shared<CheckedCondition>(text); }
+Cond TextBoxHolds(const std::string &text) { return std::make_shared<TextBoxCondition>(text); }
+Cond Arrived(const ExpectedArrivals &table) { return std::make_shared<ArrivedCondition>(table); }
+
+Found ArrivedOnly(const ExpectedArrivals &table)
+{
+    const Found arrived = Wait(5, {Arrived(table)});
+    if (!arrived.holds)
+        return arrived;
+    const Found held = Hold(1, {Arrived(table)});
+    return held.holds ? held : NotHolding("it arrived, then more: " + held.seen);
+}
+
+void MarkArrivals()
+{
+    std::string lines;
+    ReadWhole(ProbeFile(ProbeLogName), lines);
+    MarkedLines = 0;
+    for (char c : lines)
+        MarkedLines += c == '\n';
+}
+
+std::string ArrivalsText()
+{
+    std::string lines;
+    ReadWhole(ProbeFile(ProbeLogName), lines);
+    std::vector<Interaction> arrivals;
+    std::string error;
+    if (!ParseArrivals(lines, arrivals, error))
+        return "the probe's log holds a line that is none: " + error;
+    std::string text;
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        if (i == MarkedLines && MarkedLines > 0)
+            text += "    (marked here: what came before is left out)\n";
+        text += "    " + std::to_string(i + 1) + ". " + Describe(arrivals[i]) + "\n";
+    }
+    return text;
+}

@@ -1,0 +1,67 @@
+// What a test waits for in the editor, asked in this one process every tenth of a second:
+// Wait(SECONDS, {CONDITION...}) until all hold, Hold(SECONDS, {CONDITION...}) for as long
+// as all hold. Each gives a Found for Expect: on a wait that ends in time, the last
+// condition's value (a frame, a title, a rectangle); otherwise what was seen last.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "check.h"
+#include "editor_windows.h"
+#include "expected.h"
+
+class Condition {
+public:
+    virtual ~Condition() = default;
+    // Whether it holds now, what was seen, and its value. A condition that asks the probe
+    // gives it at most `left_ms`, the time the wait has left (a second at least).
+    virtual Found Ask(DWORD left_ms) = 0;
+};
+
+typedef std::shared_ptr<Condition> Cond;
+
+// Until all hold, at most SECONDS: holds as soon as they do.
+Found Wait(double seconds, std::initializer_list<Cond> conditions);
+// All hold for SECONDS: fails as soon as one does not.
+Found Hold(double seconds, std::initializer_list<Cond> conditions);
+
+Cond Shown(Window window);        // there and shown; its value is the title
+Cond Gone(Window window);         // not there, or hidden
+Cond Focused(Window window);      // the foreground window
+Cond FilterHidden(const std::string &title); // the filter window TITLE there, hidden
+Cond FrameIs(unsigned frame);     // the playback window shows the frame
+Cond FrameAfter(unsigned frame);  // ... one past it; its value is the frame
+Cond FrameBelow(unsigned frame);  // ... one below it; its value is the frame
+Cond CursorIs(unsigned frame);    // the main window's title shows the frame
+Cond CursorAfter(unsigned frame); // ... one past it; its value is the frame
+// The playback window's frame held for half a second, past LOW and before the last: neither
+// stopped at the start nor run out at the end. Its value is the frame.
+Cond PausedBetween(unsigned low);
+// A project of 拡張編集 open, in the main window's title and the timeline's, whose title is
+// its value: the two change one after the other, and the probe finds the timeline by the second.
+Cond ProjectOpen();
+Cond FramesAbove(unsigned frames); // the main window's title shows more; its value is how many
+Cond Logged(const std::string &line); // the probe's log has the line, whole
+// The menu open now (a shortcut menu, or one of the menu bar's) has the item; its value is
+// where it is on the screen.
+Cond PopupItem(const std::string &item);
+Cond RowSelected(const std::string &row, const std::string &key); // the dialog's list
+Cond Checked(const std::string &text); // the dialog's check box
+Cond TextBoxHolds(const std::string &text); // 拡張編集's settings dialog's first text box
+// What reached the playback window since the log was last marked (MarkArrivals) is the table,
+// the probe watching all along.
+Cond Arrived(const ExpectedArrivals &table);
+
+// The table arrived, and nothing more within a second: waited for at most five, then held.
+Found ArrivedOnly(const ExpectedArrivals &table);
+
+// Marks the probe's log: what arrived before is left out of every later comparison, as a
+// test of Wine's flushes its message sequence between the phases it checks.
+void MarkArrivals();
+
+// What reached the playback window, as the probe logged it, a line an arrival, the mark shown.
+std::string ArrivalsText();

@@ -1,0 +1,207 @@
+#include "editor_windows.h"
+
+#include <stdio.h>
+
+#include "editor.h"
+
+const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6"; // 拡張編集
+
+namespace {
+
+DWORD Editor = 0;
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND> *>(list)->push_back(window);
+    return TRUE;
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+bool IsPlayback(HWND window)
+{
+    return ClassOf(window) == editor::PLAYBACK_CLASS &&
+           TitleOf(window).rfind(editor::PLAYBACK_TITLE, 0) == 0;
+}
+
+bool IsMainWindow(HWND window)
+{
+    return IsWindow(window) && ProcessOf(window) == Editor && ClassOf(window) == L"AviUtl" &&
+           GetMenu(window) != nullptr && GetWindow(window, GW_OWNER) == nullptr &&
+           !IsPlayback(window);
+}
+
+// Whether the editor's top-level window `window` is the one called `name` (not main, seekbar).
+bool IsNamed(HWND window, Window name)
+{
+    switch (name) {
+    case Window::Playback:
+        return IsPlayback(window);
+    case Window::Dialog:
+        return ClassOf(window) == L"#32770" && IsWindowVisible(window);
+    case Window::Timeline:
+        return ClassOf(window) == L"AviUtl" && TitleOf(window).rfind(TimelineTitle, 0) == 0;
+    case Window::Settings:
+        return ClassOf(window) == L"ExtendedFilterClass" && IsWindowVisible(window);
+    default:
+        return false;
+    }
+}
+
+// The main window, the playback window and the timeline, each one of its kind, found last
+// while they still are: the conditions on them are asked ten times a second, and the editor
+// has dozens of top-level windows to look through.
+HWND Kept[6];
+
+HWND StillNamed(Window name)
+{
+    const HWND known = Kept[static_cast<int>(name)];
+    if (known == nullptr || !IsWindow(known) || ProcessOf(known) != Editor)
+        return nullptr;
+    return (name == Window::Main ? IsMainWindow(known) : IsNamed(known, name)) ? known : nullptr;
+}
+
+HWND MainWindow()
+{
+    if (HWND known = StillNamed(Window::Main))
+        return known;
+    HWND found = nullptr;
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows)
+        if (IsMainWindow(window)) {
+            found = window;
+            break;
+        }
+    return Kept[static_cast<int>(Window::Main)] = found;
+}
+
+} // namespace
+
+const char *NameOf(Window window)
+{
+    static const char *const names[] = {"main", "playback", "dialog", "seekbar", "timeline",
+                                        "settings"};
+    return names[static_cast<int>(window)];
+}
+
+void SetEditorProcess(DWORD process)
+{
+    Editor = process;
+    for (HWND &kept : Kept)
+        kept = nullptr;
+}
+
+DWORD EditorProcess() { return Editor; }
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[128] = L"";
+    GetClassNameW(window, name, 128);
+    return name;
+}
+
+std::wstring TitleOf(HWND window)
+{
+    wchar_t title[512] = L"";
+    GetWindowTextW(window, title, 512);
+    return title;
+}
+
+std::vector<HWND> EditorWindows()
+{
+    if (Editor == 0)
+        return {};
+    std::vector<HWND> all, windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all)
+        if (ProcessOf(window) == Editor)
+            windows.push_back(window);
+    return windows;
+}
+
+std::vector<HWND> Children(HWND window)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+HWND Named(Window name)
+{
+    if (name == Window::Main)
+        return MainWindow();
+    if (name == Window::Seekbar)
+        return FindWindowExW(MainWindow(), nullptr, L"msctls_trackbar32", nullptr);
+    const bool kept = name == Window::Playback || name == Window::Timeline;
+    if (kept)
+        if (HWND known = StillNamed(name))
+            return known;
+    for (HWND window : EditorWindows())
+        if (IsNamed(window, name)) {
+            if (kept)
+                Kept[static_cast<int>(name)] = window;
+            return window;
+        }
+    return nullptr;
+}
+
+std::string ForegroundName()
+{
+    const HWND focus = GetForegroundWindow();
+    for (Window name : {Window::Main, Window::Playback, Window::Dialog, Window::Timeline,
+                        Window::Settings})
+        if (focus != nullptr && focus == Named(name))
+            return NameOf(name);
+    return "other";
+}
+
+bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames)
+{
+    if (window == nullptr)
+        return false;
+    const std::wstring title = TitleOf(window);
+    const size_t open = last ? title.rfind(L'[') : title.find(L'[');
+    return open != std::wstring::npos &&
+           swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+}
+
+std::string RectText(const RECT &rect)
+{
+    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+           std::to_string(rect.right) + " " + std::to_string(rect.bottom);
+}
+
+bool ParseRect(const std::string &text, RECT &rect)
+{
+    long left, top, right, bottom;
+    if (sscanf(text.c_str(), "%ld %ld %ld %ld", &left, &top, &right, &bottom) != 4 ||
+        right <= left || bottom <= top)
+        return false;
+    rect = {left, top, right, bottom};
+    return true;
+}
+
+bool IsFilterTitle(const std::wstring &title)
+{
+    const std::wstring name = L"\u30dd\u30b3\u30e9\u30f3"; // ポコラン
+    if (title == name)
+        return true;
+    const size_t close = title.find(L'>');
+    return title[0] == L'<' && close != std::wstring::npos && title.substr(close + 1) == name;
+}
+
+std::vector<HWND> FilterWindows()
+{
+    std::vector<HWND> filters;
+    for (HWND window : EditorWindows())
+        if (ClassOf(window) == L"AviUtl" && GetMenu(window) == nullptr &&
+            IsFilterTitle(TitleOf(window)))
+            filters.push_back(window);
+    return filters;
+}

@@ -1,0 +1,53 @@
+// The running editor's windows, as the tests name them, found among the top-level windows of
+// the editor's own process only: another editor on the same desktop (a user's, with work in
+// it) is never looked at, let alone touched.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The windows a test names.
+enum class Window {
+    Main,     // the editor's main window: of class AviUtl, with a menu bar, owned by none
+    Playback, // 再生ウィンドウ
+    Dialog,   // the editor's dialog box that is shown
+    Seekbar,  // the main window's track bar
+    Timeline, // 拡張編集's window
+    Settings, // 拡張編集's settings dialog of the object selected, when it is shown
+};
+
+const char *NameOf(Window window);
+
+// The process whose windows these are: the editor the session started, or 0.
+void SetEditorProcess(DWORD process);
+DWORD EditorProcess();
+
+// The window, or null when the editor shows none such.
+HWND Named(Window window);
+
+// The editor's own top-level windows; none when it is not running.
+std::vector<HWND> EditorWindows();
+std::vector<HWND> Children(HWND window);
+
+std::wstring ClassOf(HWND window);
+std::wstring TitleOf(HWND window);
+
+// Which of the named windows has the focus (is the foreground window): its name, or "other".
+std::string ForegroundName();
+
+// The frame a window's title shows, "... [FRAME/FRAMES]": the first such part, or the last.
+bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames);
+
+// A rectangle as every reply gives it: "LEFT TOP RIGHT BOTTOM", in screen coordinates.
+std::string RectText(const RECT &rect);
+bool ParseRect(const std::string &text, RECT &rect);
+
+// The module's filter windows: of class AviUtl, without a menu, titled ポコラン or, from a
+// folder below plugins, "<FOLDER>ポコラン".
+std::vector<HWND> FilterWindows();
+bool IsFilterTitle(const std::wstring &title);
+
+// 拡張編集's title, which its timeline's starts with.
+extern const wchar_t TimelineTitle[];

@@ -1,0 +1,126 @@
+#include "input.h"
+
+#include <vector>
+
+#include "editor_windows.h"
+#include "text.h"
+
+namespace {
+
+bool Extended(WORD key)
+{
+    switch (key) {
+    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT: case VK_HOME: case VK_END:
+    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INPUT KeyInput(WORD key, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (Extended(key) ? KEYEVENTF_EXTENDEDKEY : 0);
+    return input;
+}
+
+// The inputs given to the system, all of them; a test cannot go on when Windows takes fewer
+// (another desktop in front, a program of higher integrity in the foreground).
+void Send(std::vector<INPUT> inputs, const std::string &what)
+{
+    const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size())
+        Fail(what + ": SendInput took " + std::to_string(sent) + " of " +
+             std::to_string(inputs.size()) + " inputs (error " + std::to_string(GetLastError()) + ")");
+}
+
+} // namespace
+
+std::string StrokeName(const Stroke &stroke)
+{
+    std::string name;
+    switch (stroke.key) {
+    case VK_SPACE: name = "Space"; break;
+    case VK_RETURN: name = "Enter"; break;
+    case VK_ESCAPE: name = "Escape"; break;
+    case VK_UP: name = "Up"; break;
+    case VK_RIGHT: name = "Right"; break;
+    default:
+        if (stroke.key >= VK_F1 && stroke.key <= VK_F24)
+            name = "F" + std::to_string(stroke.key - VK_F1 + 1);
+        else
+            name = std::string(1, static_cast<char>(tolower(stroke.key)));
+    }
+    return (stroke.shift ? "Shift+" : "") + name;
+}
+
+void Press(std::initializer_list<Stroke> strokes)
+{
+    for (const Stroke &stroke : strokes) {
+        std::vector<INPUT> inputs;
+        if (stroke.shift)
+            inputs.push_back(KeyInput(VK_SHIFT, false));
+        inputs.push_back(KeyInput(stroke.key, false));
+        inputs.push_back(KeyInput(stroke.key, true));
+        if (stroke.shift)
+            inputs.push_back(KeyInput(VK_SHIFT, true));
+        Send(inputs, "pressing " + StrokeName(stroke));
+        Sleep(100);
+    }
+}
+
+void ClickAt(POINT point, Button button)
+{
+    // Absolute positions are in 65536ths of the virtual desktop, every screen together.
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = static_cast<LONG>((static_cast<long long>(point.x - left) * 65535 + (width - 1) / 2) / (width - 1));
+    move.mi.dy = static_cast<LONG>((static_cast<long long>(point.y - top) * 65535 + (height - 1) / 2) / (height - 1));
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    const std::string what = "clicking at " + std::to_string(point.x) + " " + std::to_string(point.y);
+    Send({move}, what);
+    Sleep(50);
+    INPUT down{}, up{};
+    down.type = up.type = INPUT_MOUSE;
+    down.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+    up.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    Send({down, up}, what);
+}
+
+Found BroughtToForeground(HWND window)
+{
+    if (window == nullptr)
+        return NotHolding("no window to bring to the foreground");
+    bool clicked = false;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const HWND foreground = GetForegroundWindow();
+        if (foreground == window)
+            return Holding(clicked ? "by a click on its caption" : "");
+        if (GetTickCount() - start >= 5000)
+            return NotHolding("the foreground window is \"" + Utf8FromWide(TitleOf(foreground)) +
+                              "\" (" + Utf8FromWide(ClassOf(foreground)) + ")" +
+                              (clicked ? ", after a click on the caption" : ""));
+        if (!SetForegroundWindow(window) && !clicked) {
+            // The caption: a click there moves nothing and opens nothing.
+            RECT frame;
+            GetWindowRect(window, &frame);
+            const int caption = GetSystemMetrics(SM_CYCAPTION);
+            ClickAt({(frame.left + frame.right) / 2,
+                     frame.top + GetSystemMetrics(SM_CYFRAME) + caption / 2});
+            clicked = true;
+        }
+        Sleep(100);
+    }
+}
+
+void ClickIn(const RECT &rect, Button button)
+{
+    ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, button);
+}

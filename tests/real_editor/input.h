@@ -1,0 +1,45 @@
+// Keys and clicks as a user's keyboard and mouse give them: SendInput, on Windows and under
+// Wine alike. Keys go to the foreground window's focus, so a test first clicks where it types
+// (or brings the window to the foreground); a click goes to the window under the pointer and,
+// as a user's does, brings its window to the foreground.
+#pragma once
+
+#include <windows.h>
+
+#include <ctype.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "check.h"
+
+struct Stroke {
+    WORD key; // a virtual-key code
+    bool shift = false;
+};
+
+namespace key {
+const Stroke Space{VK_SPACE}, ShiftSpace{VK_SPACE, true}, F9{VK_F9}, Enter{VK_RETURN},
+    Escape{VK_ESCAPE}, Up{VK_UP}, Right{VK_RIGHT};
+inline Stroke Letter(char letter) { return {static_cast<WORD>(toupper(letter))}; }
+} // namespace key
+
+// Each stroke pressed and let go in turn, a tenth of a second apart.
+void Press(std::initializer_list<Stroke> strokes);
+
+// What a stroke is called in a test's report: "Space", "Shift+Space", "F9".
+std::string StrokeName(const Stroke &stroke);
+
+enum class Button { Left, Right };
+
+// The pointer moved to the point (screen coordinates) and the button clicked there.
+void ClickAt(POINT point, Button button = Button::Left);
+
+// The window brought to the foreground, as Windows lets a program that is not the foreground
+// one: asked with SetForegroundWindow, and where Windows refuses, a click on the window's own
+// caption, which a user's click would make the foreground window. Holds once it is, within
+// five seconds.
+Found BroughtToForeground(HWND window);
+
+// A click in the middle of the rectangle (screen coordinates).
+void ClickIn(const RECT &rect, Button button = Button::Left);

@@ -1,0 +1,134 @@
+// editor-tests: the tests in the real editor, one a run, a Windows program that runs the same on
+// Windows and under Wine.
+//
+//   editor-tests --list
+//       the tests, one a line: the name, and " exedit" for those that have 拡張編集
+//   editor-tests --module PATH --video PATH --kept FOLDER TEST
+//       runs the test TEST with the module and the test video given; a failed session keeps
+//       its screen and logs in FOLDER\TEST
+//
+// The editor's parts come from the environment, as Windows paths: POKORAN_AVIUTL (aviutl.exe),
+// POKORAN_EXEDIT (the folder of exedit.auf and its companions), POKORAN_HOST_FILES (a folder of
+// files put beside aviutl.exe, patch.aul say). Without the editor, or 拡張編集 for a test that
+// has it, the test is skipped (exit 77), unless POKORAN_REQUIRE_EDITOR is 1: then it fails.
+// Exits 0 when the test passed, 1 when it failed, 2 for a command line or a part it cannot use.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "check.h"
+#include "session.h"
+#include "tests.h"
+#include "text.h"
+
+namespace {
+
+std::wstring Variable(const wchar_t *name)
+{
+    wchar_t value[MAX_PATH] = L"";
+    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? value : L"";
+}
+
+bool Exists(const std::wstring &path, bool folder)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
+}
+
+int Usage()
+{
+    fprintf(stderr, "usage: editor-tests --list\n"
+                    "       editor-tests --module PATH --video PATH --kept FOLDER TEST\n");
+    return 2;
+}
+
+// Skipped, or failed where every test is required.
+int NotAtHand(const std::string &what)
+{
+    if (Variable(L"POKORAN_REQUIRE_EDITOR") == L"1") {
+        printf("FAILED: %s, and POKORAN_REQUIRE_EDITOR=1 asks for every test in the real editor\n", what.c_str());
+        return 1;
+    }
+    printf("skipped: %s\n", what.c_str());
+    return 77;
+}
+
+int Unusable(const char *variable, const std::wstring &value, const char *why)
+{
+    printf("%s is %s, which %s\n", variable, Utf8FromWide(value).c_str(), why);
+    return 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    if (argc == 2 && wcscmp(argv[1], L"--list") == 0) {
+        for (const EditorTest &test : EditorTests())
+            printf("%s%s\n", test.name, test.has == Has::Exedit ? " exedit" : "");
+        return 0;
+    }
+    SessionFiles files;
+    int at = 1;
+    for (; at + 1 < argc && wcsncmp(argv[at], L"--", 2) == 0; at += 2) {
+        std::wstring *option = wcscmp(argv[at], L"--module") == 0  ? &files.module
+                               : wcscmp(argv[at], L"--video") == 0 ? &files.video
+                               : wcscmp(argv[at], L"--kept") == 0  ? &files.kept
+                                                                   : nullptr;
+        if (option == nullptr)
+            return Usage();
+        *option = argv[at + 1];
+    }
+    if (at + 1 != argc || files.module.empty() || files.video.empty() || files.kept.empty())
+        return Usage();
+    const std::string name = Utf8FromWide(argv[at]);
+    const EditorTest *test = nullptr;
+    std::string names;
+    for (const EditorTest &known : EditorTests()) {
+        names += std::string(" ") + known.name;
+        if (name == known.name)
+            test = &known;
+    }
+    if (test == nullptr) {
+        printf("no test %s; the tests:%s\n", name.c_str(), names.c_str());
+        return 2;
+    }
+
+    files.aviutl = Variable(L"POKORAN_AVIUTL");
+    files.exedit = Variable(L"POKORAN_EXEDIT");
+    files.host_files = Variable(L"POKORAN_HOST_FILES");
+    if (files.aviutl.empty())
+        return NotAtHand("the editor is not at hand; run with POKORAN_AVIUTL=PATH\\aviutl.exe");
+    if (!Exists(files.aviutl, false))
+        return Unusable("POKORAN_AVIUTL", files.aviutl, "is not a file");
+    if (test->has == Has::Exedit) {
+        if (files.exedit.empty())
+            return NotAtHand("拡張編集 is not at hand; run with POKORAN_EXEDIT=FOLDER (the folder of exedit.auf)");
+        if (!Exists(files.exedit + L"\\exedit.auf", false))
+            return Unusable("POKORAN_EXEDIT", files.exedit, "holds no exedit.auf");
+    }
+    if (!files.host_files.empty() && !Exists(files.host_files, true))
+        return Unusable("POKORAN_HOST_FILES", files.host_files, "is not a folder");
+    if (!Exists(files.module, false))
+        return Unusable("--module", files.module, "is not a file");
+
+    bool failed = false;
+    try {
+        SessionBegin(files, name, test->has == Has::Exedit);
+        test->run();
+        // A test that did not quit the editor last leaves it running: it must still be.
+        if (!EditorQuitLast())
+            Expect("the editor is still running", EditorRunning());
+    } catch (const TestFailed &) {
+        failed = true;
+    }
+    SessionEnd(failed);
+    if (!failed)
+        printf("passed: %s\n", name.c_str());
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,440 @@
+#include "session.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "conditions.h"
+#include "editor_windows.h"
+#include "input.h"
+#include "probe_client.h"
+#include "probe_protocol.h"
+#include "text.h"
+
+namespace {
+
+struct State {
+    SessionFiles files;
+    std::string name;
+    bool exedit = false;  // the test has 拡張編集
+    std::wstring work;    // the session's folder: the editor's folder and the probe's
+    std::wstring folder;  // the editor's
+    bool laid_out = false;
+    HANDLE job = nullptr; // ends the editor when this program ends, however it ends
+    HANDLE editor = nullptr;
+    bool quit_last = false;
+} Session;
+
+bool IsFolder(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::wstring> Entries(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            names.push_back(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void CopyTree(const std::wstring &from, const std::wstring &to, const std::string &what)
+{
+    CreateDirectoryW(to.c_str(), nullptr);
+    for (const std::wstring &name : Entries(from)) {
+        const std::wstring source = from + L"\\" + name, target = to + L"\\" + name;
+        if (IsFolder(source))
+            CopyTree(source, target, what);
+        else if (!CopyFileW(source.c_str(), target.c_str(), FALSE))
+            Fail("cannot copy " + what + "'s " + Utf8FromWide(source) + " to the editor's folder (error " +
+                 std::to_string(GetLastError()) + ")");
+    }
+}
+
+void RemoveTree(const std::wstring &path)
+{
+    if (IsFolder(path)) {
+        for (const std::wstring &name : Entries(path))
+            RemoveTree(path + L"\\" + name);
+        RemoveDirectoryW(path.c_str());
+    } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+}
+
+std::wstring LongPath(const std::wstring &path)
+{
+    wchar_t long_path[MAX_PATH];
+    const DWORD length = GetLongPathNameW(path.c_str(), long_path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? long_path : path;
+}
+
+bool SamePath(const std::wstring &a, const std::wstring &b)
+{
+    return _wcsicmp(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
+}
+
+// The plug-ins the editor loads from its own folder, by their file names' endings: what a
+// host file of these kinds is, the editor must have loaded.
+bool IsPlugin(const std::wstring &name)
+{
+    for (const wchar_t *kind : {L".aul", L".auf", L".aui", L".auo", L".auc"})
+        if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, kind) == 0)
+            return true;
+    return false;
+}
+
+// Whether aviutl.exe carries a manifest of its own, with which Windows ignores one beside it.
+bool EmbedsManifest(const std::wstring &exe)
+{
+    const HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (image == nullptr)
+        return false;
+    const bool embeds = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr; // RT_MANIFEST
+    FreeLibrary(image);
+    return embeds;
+}
+
+// The editor's folder, as the test lays it out at its first start.
+void LayOut(const Setup &setup)
+{
+    const std::wstring &folder = Session.folder;
+    if (!CreateDirectoryW(folder.c_str(), nullptr) ||
+        !CreateDirectoryW((folder + L"\\plugins").c_str(), nullptr))
+        Fail("cannot make the editor's folder " + Utf8FromWide(folder));
+    const std::wstring exe = folder + L"\\aviutl.exe";
+    if (!CopyFileW(Session.files.aviutl.c_str(), exe.c_str(), FALSE))
+        Fail("cannot copy " + Utf8FromWide(Session.files.aviutl) + " to the editor's folder");
+    // The editor's code page, 932, asked for in a manifest beside it: where the system's own is
+    // another (1252 on an English Windows), Windows 10 1903 and later give it that of the
+    // manifest's locale, and Wine does too; a Japanese system gives 932 in any case.
+    if (!CopyFileW(BesideThisProgram(L"code_page_932.manifest").c_str(),
+                   (exe + L".manifest").c_str(), FALSE))
+        Fail("cannot put code_page_932.manifest (beside the test program) beside aviutl.exe");
+    Say(EmbedsManifest(exe)
+            ? "aviutl.exe embeds a manifest of its own: Windows ignores the one beside it"
+            : "aviutl.exe embeds no manifest: the one beside it (activeCodePage ja-JP) is its own");
+    for (const std::wstring &place : setup.module_in)
+        ModuleAdd(place);
+    if (setup.exedit)
+        CopyTree(Session.files.exedit, folder, "拡張編集");
+    if (!Session.files.host_files.empty())
+        CopyTree(Session.files.host_files, folder, "POKORAN_HOST_FILES");
+    Session.laid_out = true;
+}
+
+// The editor ready within the deadline: its main window shown, waiting for input, the probe
+// in and watching.
+Found Ready(DWORD deadline)
+{
+    const auto left = [deadline] {
+        const LONG ms = static_cast<LONG>(deadline - GetTickCount());
+        return static_cast<DWORD>(ms > 0 ? ms : 0);
+    };
+    HWND main;
+    while ((main = Named(Window::Main)) == nullptr || !IsWindowVisible(main)) {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(Session.editor, &code);
+        if (code != STILL_ACTIVE)
+            return NotHolding("it exited, with code " + std::to_string(code) +
+                              ", before its main window showed");
+        if (left() == 0)
+            return NotHolding(main ? "its main window is there, hidden, after a minute"
+                                   : "no main window after a minute");
+        Sleep(100);
+    }
+    if (WaitForInputIdle(Session.editor, left()) != 0)
+        return NotHolding("its main window shown, it did not come to wait for input within a minute");
+    const std::string why = InjectProbe(main, deadline);
+    if (!why.empty())
+        return NotHolding("its main window shown and waiting for input: " + why);
+    const Found status = AskProbe("status", {}, left() > 0 ? left() : 1);
+    return status.holds ? Holding() : NotHolding("the probe is in, and " + status.seen);
+}
+
+// What the editor's process has loaded from its folder: the modules' full paths.
+std::vector<std::wstring> LoadedModules()
+{
+    const std::string listed = Expect("the modules loaded in the editor's process listed", AskProbe("modules"));
+    std::vector<std::wstring> modules;
+    for (size_t start = 0, end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1)
+        modules.push_back(WideFromUtf8(listed.substr(start, end - start)));
+    return modules;
+}
+
+Found Loaded(const std::vector<std::wstring> &modules, const std::wstring &name)
+{
+    const std::wstring path = Session.folder + L"\\" + name;
+    for (const std::wstring &module : modules)
+        if (SamePath(module, path))
+            return Holding();
+    std::string listed;
+    for (const std::wstring &module : modules)
+        listed += "\n    " + Utf8FromWide(module);
+    return NotHolding(Utf8FromWide(name) + " is in its folder, and not among the modules it loaded:" + listed);
+}
+
+// Every start's checks: the code page, and the modules it must have loaded.
+void StartChecks()
+{
+    const std::string code_page = WithoutLineEnd(Expect("the editor's code page asked", AskProbe("codepage")));
+    Expect("the editor runs in code page 932, the module's",
+           code_page == "932" ? Holding()
+                              : NotHolding("it runs in code page " + code_page +
+                                           ": neither the system's code page nor the manifest beside "
+                                           "aviutl.exe (activeCodePage ja-JP) gave it 932"));
+    const std::vector<std::wstring> modules = LoadedModules();
+    if (Session.exedit && GetFileAttributesW(EditorFile(L"exedit.auf").c_str()) != INVALID_FILE_ATTRIBUTES)
+        Expect("the editor loaded 拡張編集 (exedit.auf)", Loaded(modules, L"exedit.auf"));
+    if (!Session.files.host_files.empty())
+        for (const std::wstring &name : Entries(Session.files.host_files))
+            if (IsPlugin(name))
+                Expect("the editor loaded " + Utf8FromWide(name) + " (POKORAN_HOST_FILES)",
+                       Loaded(modules, name));
+}
+
+std::string ProbeSaw()
+{
+    const std::string events = ArrivalsText();
+    return events.empty() ? "" : "  the probe saw:\n" + WithoutLineEnd(events);
+}
+
+// The whole screen, as a 24-bit BMP file.
+bool WriteScreen(const std::wstring &path)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    header.biSizeImage = row * static_cast<DWORD>(height);
+    void *bits = nullptr;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO *>(&header),
+                                            DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    const bool copied = bitmap && BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    bool written = false;
+    if (FILE *file = copied ? _wfopen(path.c_str(), L"wb") : nullptr) {
+        BITMAPFILEHEADER file_header{};
+        file_header.bfType = 0x4d42; // "BM"
+        file_header.bfOffBits = sizeof file_header + sizeof header;
+        file_header.bfSize = file_header.bfOffBits + header.biSizeImage;
+        written = fwrite(&file_header, sizeof file_header, 1, file) == 1 &&
+                  fwrite(&header, sizeof header, 1, file) == 1 &&
+                  fwrite(bits, header.biSizeImage, 1, file) == 1;
+        written = fclose(file) == 0 && written;
+    }
+    SelectObject(memory, old);
+    if (bitmap)
+        DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return written;
+}
+
+// What a failed session leaves for whoever looks into it: its screen, what reached the
+// playback window, and the editor's windows.
+void Keep()
+{
+    const std::wstring kept = Session.files.kept + L"\\" + WideFromUtf8(Session.name);
+    RemoveTree(kept);
+    CreateDirectoryW(Session.files.kept.c_str(), nullptr);
+    CreateDirectoryW(kept.c_str(), nullptr);
+    WriteScreen(kept + L"\\screen.bmp");
+    CopyFileW(ProbeFile(ProbeLogName).c_str(), (kept + L"\\probe-events.txt").c_str(), FALSE);
+    if (FILE *file = _wfopen((kept + L"\\windows.txt").c_str(), L"wb")) {
+        for (HWND window : EditorWindows())
+            fprintf(file, "%s\t%s\t%s\t%s\n", Utf8FromWide(ClassOf(window)).c_str(),
+                    IsWindowVisible(window) ? "shown" : "hidden", GetMenu(window) ? "menu" : "-",
+                    Utf8FromWide(TitleOf(window)).c_str());
+        fclose(file);
+    }
+    Say("the session's screen and logs: " + Utf8FromWide(kept));
+}
+
+void EndEditor()
+{
+    if (Session.editor != nullptr) {
+        TerminateProcess(Session.editor, 1);
+        WaitForSingleObject(Session.editor, 10000);
+        CloseHandle(Session.editor);
+        Session.editor = nullptr;
+    }
+    SetEditorProcess(0);
+}
+
+// Ends the session after its limit, so that a test that hangs ends with its editor.
+DWORD WINAPI Watchdog(void *limit)
+{
+    const DWORD seconds = static_cast<DWORD>(reinterpret_cast<uintptr_t>(limit));
+    Sleep(seconds * 1000);
+    printf("FAILED: the session ran past its limit of %lu s\n", static_cast<unsigned long>(seconds));
+    fflush(stdout);
+    Keep();
+    if (Session.job != nullptr)
+        TerminateJobObject(Session.job, 1);
+    EndEditor();
+    RemoveTree(Session.work);
+    ExitProcess(1);
+}
+
+} // namespace
+
+void SessionBegin(const SessionFiles &files, const std::string &name, bool exedit)
+{
+    Session.files = files;
+    Session.name = name;
+    Session.exedit = exedit;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring temp_folder = LongPath(temp);
+    if (!temp_folder.empty() && temp_folder.back() == L'\\')
+        temp_folder.pop_back();
+    Session.work = temp_folder + L"\\pokoran-editor-" + std::to_wstring(GetCurrentProcessId());
+    RemoveTree(Session.work);
+    if (!CreateDirectoryW(Session.work.c_str(), nullptr) ||
+        !CreateDirectoryW((Session.work + L"\\probe").c_str(), nullptr))
+        Fail("cannot make the session's folder " + Utf8FromWide(Session.work));
+    Session.folder = Session.work + L"\\editor";
+    SetEnvironmentVariableW(L"POKORAN_PROBE_DIR", (Session.work + L"\\probe").c_str());
+    Session.job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (Session.job != nullptr)
+        SetInformationJobObject(Session.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    SetFailureDetails(ProbeSaw);
+    const char *limit = getenv("POKORAN_SESSION_LIMIT");
+    const uintptr_t seconds = limit && atoi(limit) > 0 ? static_cast<uintptr_t>(atoi(limit)) : 240;
+    CloseHandle(CreateThread(nullptr, 0, Watchdog, reinterpret_cast<void *>(seconds), 0, nullptr));
+}
+
+void SessionEnd(bool failed)
+{
+    SetFailureDetails(nullptr);
+    if (failed)
+        Keep();
+    EndEditor();
+    if (Session.job != nullptr)
+        CloseHandle(Session.job);
+    Session.job = nullptr;
+    RemoveTree(Session.work);
+}
+
+void EditorStart(const Setup &setup)
+{
+    if (setup.exedit && !Session.exedit)
+        Fail("the test starts 拡張編集 without saying in its table that it needs it");
+    if (!Session.laid_out)
+        LayOut(setup);
+    const std::wstring exe = Session.folder + L"\\aviutl.exe";
+    std::wstring command = L"\"" + exe + L"\"";
+    if (setup.video)
+        command += L" \"" + VideoFile() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, Session.folder.c_str(), &startup, &started))
+        Fail("cannot start " + Utf8FromWide(exe) + " (error " + std::to_string(GetLastError()) + ")");
+    if (Session.job != nullptr)
+        AssignProcessToJobObject(Session.job, started.hProcess);
+    ResumeThread(started.hThread);
+    CloseHandle(started.hThread);
+    Session.editor = started.hProcess;
+    Session.quit_last = false;
+    SetEditorProcess(started.dwProcessId);
+    Expect("the editor started: its main window shown, waiting for input, the probe in and watching",
+           Ready(GetTickCount() + 60000));
+    StartChecks();
+    Expect("the editor's main window in the foreground", BroughtToForeground(Named(Window::Main)));
+}
+
+void EditorQuit()
+{
+    RECT item;
+    if (!ParseRect(Expect("the menu bar's ファイル", AskProbe("itemrect", {"ファイル"})), item))
+        Fail("the menu bar's ファイル is nowhere to click");
+    ClickIn(item);
+    RECT quit;
+    if (!ParseRect(Expect("ファイル open, with 終了", Wait(5, {PopupItem("終了")})), quit))
+        Fail("終了 is nowhere to click");
+    ClickIn(quit);
+    if (WaitForSingleObject(Session.editor, 20000) != WAIT_OBJECT_0) {
+        std::string dialog;
+        if (const HWND shown = Named(Window::Dialog))
+            for (HWND child : Children(shown))
+                dialog += " " + Utf8FromWide(TitleOf(child));
+        Fail("the editor did not end within 20 s of ファイル → 終了" +
+             (dialog.empty() ? "" : "; its dialog says:" + dialog));
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(Session.editor, &code);
+    CloseHandle(Session.editor);
+    Session.editor = nullptr;
+    SetEditorProcess(0);
+    char hex[16];
+    snprintf(hex, sizeof hex, "%#lx", static_cast<unsigned long>(code));
+    Expect("the editor ended through ファイル → 終了, with no fault",
+           code < 0xc0000000 ? Holding() : NotHolding("it ended by the exception " + std::string(hex)));
+    Session.quit_last = true;
+}
+
+void EditorStop()
+{
+    EndEditor();
+    Session.quit_last = false;
+}
+
+Found EditorRunning()
+{
+    DWORD code = 0;
+    if (Session.editor == nullptr || !GetExitCodeProcess(Session.editor, &code))
+        return NotHolding("no editor was started, or it was ended");
+    if (code != STILL_ACTIVE)
+        return NotHolding("the editor exited, with code " + std::to_string(code));
+    return Holding();
+}
+
+bool EditorQuitLast() { return Session.quit_last; }
+
+void ModuleAdd(const std::wstring &folder)
+{
+    const std::wstring target = Session.folder + L"\\" + folder;
+    for (size_t slash = target.find(L'\\', Session.folder.size() + 1); slash != std::wstring::npos;
+         slash = target.find(L'\\', slash + 1))
+        CreateDirectoryW(target.substr(0, slash).c_str(), nullptr);
+    CreateDirectoryW(target.c_str(), nullptr);
+    if (!CopyFileW(Session.files.module.c_str(), (target + L"\\pokoran.auf").c_str(), FALSE))
+        Fail("cannot put pokoran.auf in " + Utf8FromWide(target));
+}
+
+void ModuleRemove(const std::wstring &folder)
+{
+    if (!DeleteFileW((Session.folder + L"\\" + folder + L"\\pokoran.auf").c_str()))
+        Fail("cannot remove pokoran.auf from " + Utf8FromWide(folder));
+}
+
+std::wstring EditorFile(const std::wstring &name) { return Session.folder + L"\\" + name; }
+
+std::wstring VideoFile()
+{
+    if (GetFileAttributesW(Session.files.video.c_str()) == INVALID_FILE_ATTRIBUTES)
+        Fail("no test video at " + Utf8FromWide(Session.files.video));
+    return Session.files.video;
+}

@@ -1,0 +1,64 @@
+// One session of the editor: a folder of its own for each test (aviutl.exe, the module in
+// plugins\, 拡張編集 and the host files beside it, as a test asks), the editor started there as a
+// user starts it, in a job that ends it with the test, and ended, or quit as a user quits it.
+// It is the same on Windows and under Wine: the program that runs the tests is a Windows program,
+// and starts the editor as Windows programs do; what only Linux needs (an X display, a Wine
+// server) is had before it starts, by tests/real_editor/run.
+//
+// Every start checks, before the test goes on, that the editor runs in code page 932 (the
+// module's texts are code page 932 bytes), that the probe is in and watching, and that the
+// editor loaded each module of its folder that it must: 拡張編集 where the test has it, and every
+// plug-in among the host files (patch.aul, say).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+
+// What the test program was given: by its command line, the module, the video and where a
+// failed session keeps its logs; by the environment (POKORAN_AVIUTL, POKORAN_EXEDIT,
+// POKORAN_HOST_FILES, as Windows paths), the editor's parts.
+struct SessionFiles {
+    std::wstring module, video, kept;
+    std::wstring aviutl, exedit, host_files; // empty: not given
+};
+
+// How the editor starts. The folder is laid out at the first start; a restart keeps it, with
+// the editor's settings and plug-ins in it, as they are.
+struct Setup {
+    std::vector<std::wstring> module_in{L"plugins"}; // folders of the editor's folder
+    bool exedit = false; // 拡張編集 beside aviutl.exe: for a test that declares it needs it
+    bool video = false;  // the test video opened
+};
+
+// Begins the session of the test NAME; `exedit`: the test has 拡張編集.
+void SessionBegin(const SessionFiles &files, const std::string &name, bool exedit);
+// Ends it: a failed session keeps its screen and logs; the editor is ended, its folder removed.
+void SessionEnd(bool failed);
+
+// Starts the editor and waits, within one minute in all, until its main window shows, it waits
+// for input (a dialog it shows while it starts is up by then), the probe is in and watching,
+// and the checks above hold; then its main window is brought to the foreground.
+void EditorStart(const Setup &setup = {});
+// Quits the editor as a user does, through ファイル → 終了 clicked in its menu bar, and waits
+// until it has ended, with no fault.
+void EditorQuit();
+// Ends the editor at once, keeping its folder and its settings there for the next start. For
+// what the editor saves, quit it as a user does instead.
+void EditorStop();
+Found EditorRunning();
+// Whether the editor was quit, not stopped, last: a test ended that way leaves no editor.
+bool EditorQuitLast();
+
+// pokoran.auf put into, or taken out of, a folder of the editor's folder, as a user does while
+// the editor is not running.
+void ModuleAdd(const std::wstring &folder);
+void ModuleRemove(const std::wstring &folder);
+
+// A file of the editor's folder, as the editor writes it (aviutl.ini, aviutl.key).
+std::wstring EditorFile(const std::wstring &name);
+// The test video's path, as the editor opens it.
+std::wstring VideoFile();

@@ -1,0 +1,245 @@
+#include "steps.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "conditions.h"
+#include "probe_client.h"
+#include "session.h"
+#include "text.h"
+
+namespace {
+
+// Places on 拡張編集 0.92's timeline, in pixels of its client area, as it opens at its default
+// size (docs/exedit.png): the layer names take the first 64 pixels of each row, the time ruler
+// and the scroll bar above the layers the first 44, and a layer is 30 pixels high.
+const int TimelineLayerStart = 68; // just right of the layer names: the start of the project
+const int TimelineLayer1Middle = 59;
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+RECT RectFrom(const std::string &what, const std::string &text)
+{
+    RECT rect;
+    if (!ParseRect(text, rect))
+        Fail(what + " is nowhere to click: \"" + text + "\"");
+    return rect;
+}
+
+std::string DialogTitle()
+{
+    return Expect("a dialog shown", Wait(10, {Shown(Window::Dialog)}));
+}
+
+} // namespace
+
+unsigned Number(const std::string &text) { return static_cast<unsigned>(strtoul(text.c_str(), nullptr, 10)); }
+
+void MenuInvoke(const std::string &path)
+{
+    const std::string posted = Expect(path + " chosen", AskProbe("invoke", {path}));
+    if (posted.rfind("posted ", 0) != 0)
+        Fail("the probe did not post " + path + "'s command: " + posted);
+}
+
+std::string MenuItems(const std::string &path)
+{
+    return Expect("the menu " + path + " read", AskProbe("menu", {path}));
+}
+
+std::vector<std::string> MenuTexts(const std::string &path)
+{
+    std::vector<std::string> texts;
+    for (const std::string &line : Lines(MenuItems(path)))
+        texts.push_back(line.substr(0, line.find('\t')));
+    return texts;
+}
+
+void ClickWindow(Window window, unsigned x, unsigned y, Button button)
+{
+    const HWND found = Named(window);
+    RECT client;
+    if (found == nullptr || !GetClientRect(found, &client))
+        Fail(std::string("no window ") + NameOf(window) + " to click");
+    POINT point{static_cast<LONG>(client.right * x / 100), static_cast<LONG>(client.bottom * y / 100)};
+    ClientToScreen(found, &point);
+    ClickAt(point, button);
+}
+
+void PopupClick(const std::string &item)
+{
+    ClickIn(RectFrom(item, Expect("the menu open now has " + item, Wait(5, {PopupItem(item)}))));
+}
+
+void PlaybackBesideMain()
+{
+    if (!Wait(0, {Shown(Window::Playback)}).holds) {
+        MenuInvoke("表示/再生ウィンドウの表示");
+        Expect("the playback window shown", Wait(10, {Shown(Window::Playback)}));
+    }
+    RECT main, playback, screen;
+    if (!GetWindowRect(Named(Window::Main), &main) || !GetWindowRect(Named(Window::Playback), &playback))
+        Fail("cannot measure the main window and the playback window");
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    // To the right of the main window where the screen has room, otherwise below it.
+    const LONG width = playback.right - playback.left, height = playback.bottom - playback.top;
+    POINT at{main.right + 8, main.top};
+    if (at.x + width > screen.right)
+        at = {main.left, main.bottom + 8};
+    at.x = std::max(screen.left, std::min(at.x, screen.right - width));
+    at.y = std::max(screen.top, std::min(at.y, screen.bottom - height));
+    if (!SetWindowPos(Named(Window::Playback), nullptr, at.x, at.y, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+        Fail("cannot move the playback window");
+}
+
+void FocusMain()
+{
+    ClickWindow(Window::Main, 50, 40);
+    Expect("the main window's picture clicked: the main window has the focus",
+           Wait(5, {Focused(Window::Main)}));
+}
+
+void PressButton(const std::string &text)
+{
+    const HWND dialog = Named(Window::Dialog);
+    const std::wstring wide = WideFromUtf8(text);
+    for (HWND child : dialog ? Children(dialog) : std::vector<HWND>())
+        if (ClassOf(child) == L"Button" && TitleOf(child) == wide) {
+            PostMessageW(child, BM_CLICK, 0, 0);
+            return;
+        }
+    Fail("no button " + text + " in the dialog shown");
+}
+
+void DialogOk(const std::string &what)
+{
+    PressButton("OK");
+    Expect(what + " closed with OK", Wait(10, {Gone(Window::Dialog)}));
+}
+
+void DialogCancel(const std::string &what)
+{
+    const HWND dialog = Named(Window::Dialog);
+    if (dialog == nullptr || !PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0))
+        Fail("no dialog to cancel: " + what);
+    Expect(what + " closed with キャンセル", Wait(10, {Gone(Window::Dialog)}));
+}
+
+std::vector<std::string> DialogTexts()
+{
+    const HWND dialog = Named(Window::Dialog);
+    if (dialog == nullptr)
+        Fail("no dialog to read");
+    std::vector<std::string> texts;
+    for (HWND child : Children(dialog)) {
+        const std::string text = Utf8FromWide(TitleOf(child));
+        if (!text.empty())
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts)
+{
+    MenuInvoke("ファイル/環境設定/ショートカットキーの設定");
+    const std::string title = DialogTitle();
+    std::vector<std::string> rows;
+    for (std::string row : Lines(Expect("the shortcut-key dialog's rows read", AskProbe("rows", {title})))) {
+        const size_t tab = row.find('\t');
+        if (tab != std::string::npos)
+            row.replace(tab, 1, " = ");
+        row.erase(row.find_last_not_of(' ') + 1);
+        bool wanted = texts.empty();
+        for (const std::string &text : texts)
+            wanted = wanted || row.find(text) != std::string::npos;
+        if (wanted)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+void ExpectShortcutRows(const std::string &what, const std::vector<std::string> &texts,
+                        const std::vector<std::string> &rows)
+{
+    const std::vector<std::string> got = ShortcutRows(texts);
+    std::string expected_text, got_text;
+    for (const std::string &row : rows)
+        expected_text += "\n    " + row;
+    for (const std::string &row : got)
+        got_text += "\n    " + row.substr(2);
+    bool same = got.size() == rows.size();
+    for (size_t i = 0; same && i < rows.size(); ++i)
+        same = got[i] == "  " + rows[i];
+    Expect(what, same ? Holding() : NotHolding("the rows are:" + got_text + "\n  not:" + expected_text));
+    DialogCancel("the shortcut-key dialog");
+}
+
+void ShortcutSet(const std::string &row, const std::string &key)
+{
+    const HWND dialog = Named(Window::Dialog);
+    if (dialog == nullptr)
+        Fail("no shortcut-key dialog");
+    const std::string title = Utf8FromWide(TitleOf(dialog));
+    Expect("the row " + row + " selected", AskProbe("select", {title, row}));
+    ClickIn(RectFrom(key, Expect("the key " + key + " in the list of keys", AskProbe("choice", {title, key}))));
+    Expect("the key " + key + " clicked: " + row + " has it", Wait(5, {RowSelected(row, key)}));
+}
+
+void ShortcutGiven(const std::string &row, const std::string &key)
+{
+    ShortcutRows();
+    ShortcutSet(row, key);
+    DialogOk("the shortcut-key dialog");
+}
+
+void ExeditNewProject()
+{
+    MenuInvoke("設定/拡張編集の設定");
+    Expect("the timeline shown", Wait(10, {Shown(Window::Timeline)}));
+    ClickWindow(Window::Timeline, 50, 60, Button::Right);
+    PopupClick("新規プロジェクトの作成");
+    DialogTitle();
+    DialogOk("the dialog 新規プロジェクトの作成");
+}
+
+unsigned ExeditProject()
+{
+    ExeditNewProject();
+    // The video dropped on layer 1, at its start, once the timeline's title shows the project:
+    // the probe finds the timeline by its title, which changes as the project opens, a moment
+    // after the main window's (a drop made by the title before was lost, the layer left empty).
+    // The video is on the timeline once the project is as long as it.
+    const std::string timeline = Expect("the project open", Wait(10, {ProjectOpen()}));
+    Expect("the video dropped on layer 1",
+           AskProbe("drop", {timeline, std::to_string(TimelineLayerStart) + " " + std::to_string(TimelineLayer1Middle),
+                             Utf8FromWide(VideoFile())}));
+    Expect("the video on the timeline: the project as long as it", Wait(10, {FramesAbove(1)}));
+    PlaybackBesideMain();
+    ClickWindow(Window::Timeline, 15, 85); // an empty layer, near the start
+    const unsigned cursor =
+        Number(Expect("the timeline clicked: its cursor there", Wait(10, {CursorAfter(1)})));
+    Say("the cursor at frame " + std::to_string(cursor));
+    return cursor;
+}
+
+void ExeditTextObject()
+{
+    ExeditNewProject();
+    Expect("the project open", Wait(10, {ProjectOpen()}));
+    ClickWindow(Window::Timeline, 30, 40, Button::Right);
+    PopupClick("メディアオブジェクトの追加");
+    PopupClick("テキスト");
+    Expect("the テキスト object's settings dialog shown", Wait(10, {Shown(Window::Settings)}));
+}

@@ -1,0 +1,467 @@
+// The tests in the real editor. Each starts the editor from a fresh folder (no aviutl.ini), with
+// pokoran.auf in plugins\ unless it says otherwise, and says what holds, a line each, as it goes.
+// A test that has 拡張編集 says so in the table at the end, and only such a test may start it.
+#include "tests.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+
+#include "conditions.h"
+#include "probe_client.h"
+#include "session.h"
+#include "steps.h"
+#include "text.h"
+
+namespace {
+
+// A row of one of the editor's own commands, which a user gives a key of theirs.
+const std::string UserRow = "[編集][基本機能][現在のフレーム番号をクリップボードにコピー]";
+const std::string PlayPauseRow = "[編集][ポコラン][再生/一時停止]";
+const std::string StopRow = "[編集][ポコラン][停止]";
+const std::string PreviewRow = "[編集][拡張編集][現在のフレームからプレビュー再生]";
+const std::string ModuleRows = "[ポコラン]";
+const std::string PreviewRows = "[現在のフレームからプレビュー再生]";
+
+// The module's two rows of the shortcut-key dialog with their default keys, and without keys.
+const std::vector<std::string> KeyedRows = {PlayPauseRow + " = Space", StopRow + " = Sft+Space"};
+const std::vector<std::string> KeylessRows = {PlayPauseRow + " =", StopRow + " ="};
+
+std::vector<std::string> Joined(std::vector<std::string> rows, const std::vector<std::string> &more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+std::string Listed(const std::vector<std::string> &texts)
+{
+    std::string listed;
+    for (const std::string &text : texts)
+        listed += text + ";";
+    return listed;
+}
+
+Found FilterCount(size_t expected)
+{
+    std::string titles;
+    const std::vector<HWND> filters = FilterWindows();
+    for (HWND window : filters)
+        titles += " " + Utf8FromWide(TitleOf(window));
+    if (filters.size() == expected)
+        return Holding();
+    return NotHolding(std::to_string(filters.size()) + " filter windows:" + titles);
+}
+
+// The editor's windows right after it started: no dialog among them.
+void ExpectNoDialog()
+{
+    for (HWND window : EditorWindows())
+        if (ClassOf(window) == L"#32770")
+            Fail("no dialog as the editor starts: it shows \"" + Utf8FromWide(TitleOf(window)) + "\"");
+    Expect("no dialog as the editor starts", Holding());
+}
+
+Found SameTexts(const std::vector<std::string> &got, const std::vector<std::string> &expected)
+{
+    return got == expected ? Holding() : NotHolding("got: " + Listed(got));
+}
+
+// The menu's items, as MenuItems gives them, hold TEXT enabled.
+Found EnabledItem(const std::string &items, const std::string &text)
+{
+    for (size_t start = 0, end; (end = items.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = items.substr(start, end - start);
+        if (line.rfind(text + "\t", 0) == 0 && line.size() > 8 &&
+            line.compare(line.size() - 8, 8, "\tenabled") == 0)
+            return Holding();
+    }
+    return NotHolding("the items: " + items);
+}
+
+Found FileWritten(const std::wstring &path)
+{
+    std::string text;
+    return ReadWhole(path, text) && !text.empty() ? Holding()
+                                                  : NotHolding(Utf8FromWide(path) + " is missing or empty");
+}
+
+Found FileHasLine(const std::wstring &path, const std::string &line)
+{
+    std::string text;
+    ReadWhole(path, text);
+    const size_t at = ("\n" + text).find("\n" + line);
+    return at != std::string::npos ? Holding() : NotHolding(Utf8FromWide(path) + " has no line " + line);
+}
+
+void Startup()
+{
+    EditorStart();
+    ExpectNoDialog();
+    Expect("exactly one filter window ポコラン", FilterCount(1));
+    Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
+}
+
+void StartupBaseline()
+{
+    EditorStart({.module_in = {}});
+    ExpectNoDialog();
+    Expect("no filter window ポコラン without the module", FilterCount(0));
+}
+
+void ExeditStartup()
+{
+    EditorStart({.exedit = true});
+    ExpectNoDialog();
+    Expect("exactly one filter window ポコラン", FilterCount(1));
+    Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
+    Found timeline = NotHolding("no window 拡張編集 among the editor's");
+    for (HWND window : EditorWindows())
+        if (ClassOf(window) == L"AviUtl" && GetMenu(window) == nullptr && TitleOf(window) == TimelineTitle)
+            timeline = Holding();
+    Expect("拡張編集's window is there", timeline);
+}
+
+void Menus()
+{
+    EditorStart();
+    Expect("編集 → ポコラン holds 再生/一時停止, then 停止",
+           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
+    ExpectShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
+}
+
+void Playback()
+{
+    EditorStart({.video = true});
+    PlaybackBesideMain();
+    FocusMain();
+    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Press({key::Space});
+    Expect("Space starts playback", Wait(10, {FrameAfter(5)}));
+    Press({key::Space});
+    const std::string held =
+        Expect("Space again pauses it: the frame holds past 5, before the last", Wait(10, {PausedBetween(5)}));
+    Expect("the frame holds at " + held, Hold(1, {FrameIs(Number(held))}));
+    Press({key::ShiftSpace});
+    Expect("Shift+Space stops it, back at frame 1 from " + held, Wait(10, {FrameIs(1)}));
+    Expect("sent to the editor's playback window from its own thread: 105, 105, 101, lparam 0; "
+           "nothing else but the editor's own posts",
+           ArrivedOnly(arrivals::play_pause_stop));
+}
+
+// Two copies of the module loaded (in the folders PLACES): two filters, TITLES, the commands
+// twice, keys on the first pair only, and one Space one toggle.
+void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std::string> &titles)
+{
+    EditorStart({.module_in = places, .video = true});
+    Expect("two filters: " + Listed(titles), FilterCount(2));
+    for (const std::string &title : titles)
+        Expect("the filter window " + title + " is hidden", Wait(0, {FilterHidden(title)}));
+    Expect("編集 → ポコラン holds the commands twice",
+           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
+    ExpectShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
+    PlaybackBesideMain();
+    FocusMain();
+    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Press({key::Space});
+    const std::string playing = Expect("one Space starts playback", Wait(10, {FrameAfter(1)}));
+    Expect("and it goes on playing", Wait(2, {FrameAfter(Number(playing))}));
+    Expect("one command sent, by one copy", ArrivedOnly(arrivals::play));
+}
+
+void InstalledTwice() { LoadedTwice({L"plugins", L"."}, {"ポコラン", "ポコラン"}); }
+
+void PluginsSubfolderTwice()
+{
+    LoadedTwice({L"plugins\\pokoran", L"plugins"}, {"ポコラン", "<pokoran>ポコラン"});
+}
+
+void PlaybackWindowClosed()
+{
+    EditorStart({.video = true});
+    FocusMain();
+    Press({key::Space});
+    Expect("Space reaches the editor", ArrivedOnly(arrivals::play));
+    Expect("the main window stays at frame 1", Hold(2, {CursorIs(1)}));
+    MenuInvoke("表示/再生ウィンドウの表示");
+    Expect("the playback window shown", Wait(10, {Shown(Window::Playback)}));
+    Expect("nothing played unseen: the playback window, shown, is at frame 1 and stays there",
+           Hold(1, {FrameIs(1)}));
+}
+
+void PlaybackInMainWindow()
+{
+    EditorStart();
+    MenuInvoke("ファイル/環境設定/システムの設定");
+    Expect("the system settings shown", Wait(10, {Shown(Window::Dialog)}));
+    const std::string option = "再生ウィンドウの動画再生をメインウィンドウに表示する";
+    PressButton(option);
+    Expect(option + " checked", Wait(5, {Checked(option)}));
+    DialogOk("the system settings");
+    EditorQuit();
+    Expect("the setting is saved", FileHasLine(EditorFile(L"aviutl.ini"), "movieplaymain=1"));
+    EditorStart({.video = true});
+    FocusMain();
+    // Playing in the main window, the editor shows the frame in the main window's title only
+    // once it pauses; it tells its playback window to play (100) and to pause (102) itself.
+    Press({key::Space});
+    Expect("Space has the editor play in the main window", Wait(5, {Logged("posted 100 0")}));
+    Expect("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
+    Press({key::Space});
+    Expect("Space again pauses it", Wait(5, {Logged("posted 102 0")}));
+    Expect("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
+    Expect("by the module's command", ArrivedOnly(arrivals::play_pause));
+}
+
+void PlaybackWindowFocused()
+{
+    EditorStart({.video = true});
+    PlaybackBesideMain();
+    ClickWindow(Window::Playback, 50, 40); // its picture: the playback window takes the focus, and plays
+    Expect("a click on the playback window's picture plays", Wait(10, {FrameAfter(1)}));
+    Expect("the playback window has the focus", Wait(0, {Focused(Window::Playback)}));
+    Press({key::Space});
+    const std::string first_held = Expect("Space pauses", Wait(10, {PausedBetween(1)}));
+    Press({key::ShiftSpace});
+    Expect("Shift+Space plays on from " + first_held, Wait(10, {FrameAfter(Number(first_held))}));
+    Press({key::ShiftSpace});
+    Expect("Shift+Space pauses, not back at frame 1", Wait(10, {PausedBetween(Number(first_held))}));
+    Expect("the editor's own keys: nothing from the module", ArrivedOnly(arrivals::editors_own_keys));
+}
+
+void QuitSavesSettings()
+{
+    EditorStart();
+    ShortcutGiven(PlayPauseRow, "Enter");
+    EditorQuit();
+    Expect("the editor wrote aviutl.ini", FileWritten(EditorFile(L"aviutl.ini")));
+    Expect("and the keys, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
+}
+
+void PluginsSubfolder()
+{
+    EditorStart({.module_in = {L"plugins\\pokoran"}, .video = true});
+    Expect("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
+    Expect("named <pokoran>ポコラン, hidden", Wait(0, {FilterHidden("<pokoran>ポコラン")}));
+    Expect("its 設定 item is ポコランの設定 in 設定 → pokoran",
+           EnabledItem(MenuItems("設定/pokoran"), "ポコランの設定"));
+    ExpectShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
+    PlaybackBesideMain();
+    FocusMain();
+    Press({key::Space});
+    Expect("Space plays", Wait(10, {FrameAfter(5)}));
+    Press({key::Space});
+    Expect("Space pauses", Wait(10, {PausedBetween(5)}));
+    Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
+}
+
+void SettingsMenuItem()
+{
+    EditorStart();
+    Expect("設定 holds ポコランの設定", EnabledItem(MenuItems("設定"), "ポコランの設定"));
+    MenuInvoke("設定/ポコランの設定");
+    // The editor shows the filter's window, then tells the module, which hides it.
+    Expect("ポコランの設定 chosen: the filter window hidden again", Wait(2, {FilterHidden("ポコラン")}));
+    Expect("no dialog, and the filter window stays hidden",
+           Hold(1, {Gone(Window::Dialog), FilterHidden("ポコラン")}));
+    MenuInvoke("その他/プラグインフィルタ情報");
+    Expect("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
+    Found line = NotHolding("no such line");
+    for (const std::string &text : DialogTexts())
+        for (size_t start = 0, end; start < text.size(); start = end + 1) {
+            end = std::min(text.find('\n', start), text.size());
+            const std::string shown = text.substr(start, end - start - (text[end - 1] == '\r'));
+            Say(shown);
+            if (shown == "ポコラン ( pokoran.auf )")
+                line = Holding();
+        }
+    Expect("プラグインフィルタ情報 has the line 「ポコラン ( pokoran.auf )」: the name, not the information text",
+           line);
+}
+
+void ExeditShortcuts()
+{
+    EditorStart({.exedit = true});
+    ExpectShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+                       {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
+}
+
+void ExeditShortcutsBaseline()
+{
+    EditorStart({.module_in = {}, .exedit = true});
+    ExpectShortcutRows("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
+                       {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
+}
+
+void ExeditPlayback()
+{
+    EditorStart({.exedit = true});
+    ExeditProject();
+    Press({key::Space});
+    Expect("Space plays", Wait(10, {FrameAfter(5)}));
+    Press({key::Space});
+    const std::string held =
+        Expect("Space again pauses: the frame holds past 5, before the last", Wait(10, {PausedBetween(5)}));
+    Expect("and holds the frame, " + held, Hold(1, {FrameIs(Number(held))}));
+    Press({key::Space});
+    Expect("Space again plays on from " + held, Wait(10, {FrameAfter(Number(held))}));
+    Press({key::ShiftSpace});
+    Expect("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
+    Expect("each press one command, sent to the editor's playback window from its own thread; "
+           "nothing else but the editor's own posts",
+           ArrivedOnly(arrivals::play_pause_play_stop));
+}
+
+void ExeditBaseline()
+{
+    EditorStart({.module_in = {}, .exedit = true});
+    const unsigned cursor = ExeditProject();
+    // Far enough from the cursor that the third Space's playing from the cursor again shows,
+    // for three seconds, frames below this one.
+    const unsigned distant = cursor + 30;
+    Press({key::Space});
+    Expect("Space plays from the cursor", Wait(10, {FrameAfter(distant)}));
+    Press({key::Space});
+    const std::string stopped = Expect("Space again stops: the frame holds past " + std::to_string(distant) +
+                                           ", before the last",
+                                       Wait(10, {PausedBetween(distant)}));
+    Press({key::Space});
+    const std::string again = Expect("a third Space starts again from the cursor (frame " +
+                                         std::to_string(cursor) + "), not from " + stopped,
+                                     Wait(3, {FrameBelow(Number(stopped))}));
+    Expect("and plays", Wait(3, {FrameAfter(Number(again))}));
+    Expect("nothing from a module that is not there", ArrivedOnly(arrivals::exedit_without_module));
+}
+
+void ExeditChangedKeyKept()
+{
+    EditorStart({.exedit = true});
+    ShortcutGiven(PlayPauseRow, "F9");
+    EditorQuit();
+    EditorStart({.exedit = true});
+    ExpectShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
+                       {ModuleRows, PreviewRows},
+                       {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
+    ExeditProject();
+    Press({key::F9});
+    Expect("F9 plays", Wait(10, {FrameAfter(5)}));
+    Press({key::F9});
+    const std::string held = Expect("F9 pauses", Wait(10, {PausedBetween(5)}));
+    Press({key::Space});
+    Expect("Space, which no command has now, does nothing: the frame holds at " + held,
+           Hold(1.5, {FrameIs(Number(held))}));
+    Expect("sent: 105 for each F9, nothing for Space", ArrivedOnly(arrivals::play_pause));
+}
+
+// The user's own key, F9, given to one of the editor's commands and saved by quitting.
+void UserKeySaved()
+{
+    ShortcutGiven(UserRow, "F9");
+    EditorQuit();
+    Expect("the user's keys are saved, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
+}
+
+// Keys saved by the editor alone before the module came: its commands have no key, and Space
+// and Shift+Space do nothing, until the user gives them keys in the dialog.
+void KeysSavedBefore()
+{
+    EditorStart({.module_in = {}});
+    UserKeySaved();
+    ModuleAdd(L"plugins");
+    EditorStart({.video = true});
+    ExpectShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
+                       {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
+    PlaybackBesideMain();
+    FocusMain();
+    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Press({key::Space, key::ShiftSpace});
+    Expect("Space and Shift+Space, which no command has, do nothing: the frame holds at 1",
+           Hold(1.5, {FrameIs(1)}));
+    Expect("and nothing reaches the playback window", Hold(1, {Arrived(arrivals::nothing)}));
+    ShortcutGiven(PlayPauseRow, "Space");
+    FocusMain();
+    Press({key::Space});
+    Expect("now Space plays", Wait(10, {FrameAfter(5)}));
+    Expect("sent to the playback window: 105", ArrivedOnly(arrivals::play));
+}
+
+void ExeditKeysSavedBefore()
+{
+    EditorStart({.module_in = {}, .exedit = true});
+    UserKeySaved();
+    ModuleAdd(L"plugins");
+    EditorStart({.exedit = true});
+    ExpectShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
+                       "the module's commands get no key, the user's F9 stays",
+                       {ModuleRows, PreviewRows, UserRow},
+                       Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
+    EditorQuit();
+    ModuleRemove(L"plugins");
+    EditorStart({.exedit = true});
+    ExpectShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
+                       {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
+}
+
+void ExeditUninstalled()
+{
+    EditorStart({.exedit = true});
+    UserKeySaved();
+    ModuleRemove(L"plugins");
+    EditorStart({.exedit = true});
+    ExpectShortcutRows("keys saved while the module had Space, then the module removed: "
+                       "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
+                       {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
+    ShortcutGiven(PreviewRow, "Space");
+}
+
+void ExeditTextBox()
+{
+    EditorStart({.exedit = true});
+    ExeditTextObject();
+    const HWND settings = Named(Window::Settings);
+    const std::string boxes = Expect("the settings dialog's text boxes",
+                                     AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))}));
+    RECT box;
+    if (!ParseRect(boxes.substr(0, boxes.find('\t')), box))
+        Fail("no text box to click: " + boxes);
+    ClickIn(box);
+    Expect("the text box clicked: the settings dialog has the focus", Wait(5, {Focused(Window::Settings)}));
+    Press({key::Letter('a'), key::Space, key::Letter('b'), key::ShiftSpace, key::Letter('c')});
+    Expect("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
+    Expect("and the playback window is sent nothing", Hold(1, {Arrived(arrivals::nothing)}));
+    ClickWindow(Window::Settings, 50, 2); // the dialog itself, above its controls
+    Press({key::Space});
+    Expect("the settings dialog focused outside its text box: Space reaches the module",
+           ArrivedOnly(arrivals::play));
+    Expect("and the text is as it was", Wait(0, {TextBoxHolds("a b c")}));
+}
+
+} // namespace
+
+const std::vector<EditorTest> &EditorTests()
+{
+    static const std::vector<EditorTest> tests = {
+        {"startup", Has::EditorAlone, Startup},
+        {"startup_baseline", Has::EditorAlone, StartupBaseline},
+        {"menus", Has::EditorAlone, Menus},
+        {"playback", Has::EditorAlone, Playback},
+        {"installed_twice", Has::EditorAlone, InstalledTwice},
+        {"playback_window_closed", Has::EditorAlone, PlaybackWindowClosed},
+        {"playback_in_main_window", Has::EditorAlone, PlaybackInMainWindow},
+        {"playback_window_focused", Has::EditorAlone, PlaybackWindowFocused},
+        {"quit_saves_settings", Has::EditorAlone, QuitSavesSettings},
+        {"plugins_subfolder", Has::EditorAlone, PluginsSubfolder},
+        {"plugins_subfolder_twice", Has::EditorAlone, PluginsSubfolderTwice},
+        {"settings_menu_item", Has::EditorAlone, SettingsMenuItem},
+        {"keys_saved_before", Has::EditorAlone, KeysSavedBefore},
+        {"exedit_startup", Has::Exedit, ExeditStartup},
+        {"exedit_shortcuts", Has::Exedit, ExeditShortcuts},
+        {"exedit_shortcuts_baseline", Has::Exedit, ExeditShortcutsBaseline},
+        {"exedit_playback", Has::Exedit, ExeditPlayback},
+        {"exedit_baseline", Has::Exedit, ExeditBaseline},
+        {"exedit_changed_key_kept", Has::Exedit, ExeditChangedKeyKept},
+        {"exedit_keys_saved_before", Has::Exedit, ExeditKeysSavedBefore},
+        {"exedit_uninstalled", Has::Exedit, ExeditUninstalled},
+        {"exedit_text_box", Has::Exedit, ExeditTextBox},
+    };
+    return tests;
+}
