@@ -8,6 +8,12 @@
 //                holds no write permission; so the job that holds one, the publishing job,
 //                runs none of it. A job whose permissions no one declared has the
 //                repository's default, which may be write.
+//   parts        a job that runs the tests in the real editor (a step that gives POKORAN_AVIUTL)
+//                installs the editor's parts itself, by scripts/fetch-host, which checks them
+//                against the pinned table, in a step before; and every such job of a file
+//                tests the same setups (its matrix's entries), on each platform
+//   redistribution  no artifact holds a part of the editor: no upload's path is, holds or lies
+//                in a folder that scripts/fetch-host installs into or keeps archives in
 // A file named dependabot.yml is read as the dependency updates' configuration instead:
 //   updates      it updates the actions of the workflows (ecosystem github-actions, at "/")
 // One line per fault, "FILE:LINE: MESSAGE [RULE]"; exits 1 if there was any.
@@ -63,6 +69,17 @@ function rules(file) {
             fault(node, `uses: ${uses}: no version in a comment after it ("# v1.2.3")`, 'pinned');
     };
 
+    // The folders scripts/fetch-host writes, by their fixed start ("build/host/$part": build/host/).
+    const partFolders = new Set();
+    for (const match of source.matchAll(/scripts\/fetch-host\b([^\n]*)/g)) {
+        const words = match[1].trim().split(/\s+/).map((word) => word.replace(/^["']|["']$/g, ''));
+        const downloads = words.indexOf('--downloads');
+        for (const word of [downloads >= 0 ? words[downloads + 1] : undefined, words[words.length - 1]])
+            if (word && !word.startsWith('-'))
+                partFolders.add(word.split('$')[0].replace(/\/*$/, '/'));
+    }
+    const editorJobs = [];
+
     const workflowPermissions = doc.get('permissions', true);
     const jobs = doc.get('jobs', true);
     for (const pair of jobs?.items || []) {
@@ -71,6 +88,7 @@ function rules(file) {
         if (!YAML.isMap(job))
             continue;
         const runs = [];
+        let fetched = false, testsEditor = null;
         const jobUses = job.get('uses', true);
         if (jobUses) {
             pinned(jobUses);
@@ -93,12 +111,34 @@ function rules(file) {
                 }
             }
             const run = step.get('run');
+            const env = step.get('env', true);
+            const givesEditor = (YAML.isMap(env) && env.has('POKORAN_AVIUTL')) ||
+                (typeof run === 'string' && /\bPOKORAN_AVIUTL=/.test(run));
+            if (givesEditor && testsEditor === null) {
+                testsEditor = step;
+                if (!fetched)
+                    fault(step.get('name', true) || uses, `job "${id}" runs the tests in the editor (${name}) without installing its parts by scripts/fetch-host before, which checks them against the pinned table`, 'parts');
+            }
+            if (typeof run === 'string' && /(^|[\s;&|])scripts\/fetch-host\b/m.test(run))
+                fetched = true;
+            if (uses && /^actions\/upload-artifact@/.test(String(uses.value))) {
+                const paths = String(step.getIn(['with', 'path']) ?? '').split('\n').map((p) => p.trim()).filter(Boolean);
+                for (const upload of paths) {
+                    const folder = upload.replace(/\/*$/, '/');
+                    for (const part of partFolders)
+                        if (folder.startsWith(part) || part.startsWith(folder))
+                            fault(uses, `job "${id}" uploads ${upload}, which holds what scripts/fetch-host writes in ${part}: a part of the editor, which may not be redistributed`, 'redistribution');
+                }
+            }
             if (typeof run === 'string') {
                 const line = run.split('\n').find((l) => projectFile.test(l) || fetchesRepository.test(l));
                 if (line !== undefined)
                     runs.push(`${name} runs "${line.trim()}"`);
             }
         });
+
+        if (testsEditor !== null)
+            editorJobs.push({ id, key: pair.key, setups: JSON.stringify(job.getIn(['strategy', 'matrix', 'include']) ?? null) });
 
         const declared = job.get('permissions', true) ?? workflowPermissions;
         const permissions = declared === undefined ? undefined : YAML.isNode(declared) ? declared.toJSON() : declared;
@@ -112,6 +152,9 @@ function rules(file) {
         if (writes.length && runs.length)
             fault(pair.key, `job "${id}" holds ${writes.join(', ')} and runs the project's code: ${runs.join('; ')}`, 'permissions');
     }
+    for (const other of editorJobs.slice(1))
+        if (other.setups !== editorJobs[0].setups)
+            fault(other.key, `job "${other.id}" tests other setups than job "${editorJobs[0].id}" (their matrices differ): each setup on each platform`, 'parts');
     return faults;
 }
 

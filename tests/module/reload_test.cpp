@@ -7,16 +7,24 @@
 namespace {
 
 struct ProcessUsage {
-    uintptr_t next_handle = 0;   // handles are handed out lowest free first: a leak moves it up
+    uintptr_t handles = 0;        // how many are open, or where Windows counts none, the next
     SIZE_T committed_private = 0; // bytes of private memory committed in the whole address space
 };
 
 ProcessUsage Usage()
 {
     ProcessUsage usage;
-    HANDLE probe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    usage.next_handle = reinterpret_cast<uintptr_t>(probe);
-    CloseHandle(probe);
+    // Windows counts a process's handles; Wine 8 answers 0, but hands handles out lowest free
+    // first, so that there the next one's value grows with every handle left open. Windows
+    // hands out the last one freed first, which says nothing of a leak.
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) {
+        usage.handles = count;
+    } else {
+        HANDLE probe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        usage.handles = reinterpret_cast<uintptr_t>(probe);
+        CloseHandle(probe);
+    }
 
     MEMORY_BASIC_INFORMATION region;
     for (const BYTE *address = nullptr;
@@ -79,14 +87,14 @@ TEST(ReloadCycles, EachLoadStartsFreshAndNothingAccumulates)
         ASSERT_TRUE(Cycle(host, why)) << "cycle " << cycle << ": " << why;
     const ProcessUsage after = Usage();
 
-    EXPECT_LE(after.next_handle, before.next_handle) << "handles were left open";
+    EXPECT_LE(after.handles, before.handles) << "handles were left open";
     // A page a cycle would be 1.2 MB; the loader's own bookkeeping stays well below that.
     EXPECT_LT(after.committed_private, before.committed_private + 256 * 1024)
         << "private memory grew from " << before.committed_private << " to "
         << after.committed_private << " bytes";
-    printf("next handle %#lx -> %#lx, committed private memory %lu -> %lu bytes\n",
-           static_cast<unsigned long>(before.next_handle),
-           static_cast<unsigned long>(after.next_handle),
+    printf("handles (a count, or the next one's value) %#lx -> %#lx, committed private memory %lu -> %lu bytes\n",
+           static_cast<unsigned long>(before.handles),
+           static_cast<unsigned long>(after.handles),
            static_cast<unsigned long>(before.committed_private),
            static_cast<unsigned long>(after.committed_private));
 }

@@ -5,7 +5,7 @@
 //       the tests, one a line: the name, and " exedit" for those that have 拡張編集
 //   editor-tests --module PATH --video PATH --kept FOLDER TEST
 //       runs the test TEST with the module and the test video given; a failed session keeps
-//       its screen and logs in FOLDER\TEST
+//       its screen and logs in FOLDER\TEST (a relative path is taken from the current folder)
 //
 // The editor's parts come from the environment, as Windows paths: POKORAN_AVIUTL (aviutl.exe),
 // POKORAN_EXEDIT (the folder of exedit.auf and its companions), POKORAN_HOST_FILES (a folder of
@@ -82,7 +82,9 @@ int wmain(int argc, wchar_t **argv)
                                                                    : nullptr;
         if (option == nullptr)
             return Usage();
-        *option = argv[at + 1];
+        wchar_t full[MAX_PATH];
+        const DWORD length = GetFullPathNameW(argv[at + 1], MAX_PATH, full, nullptr);
+        *option = length > 0 && length < MAX_PATH ? full : argv[at + 1];
     }
     if (at + 1 != argc || files.module.empty() || files.video.empty() || files.kept.empty())
         return Usage();
