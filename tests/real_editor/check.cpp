@@ -5,6 +5,7 @@
 namespace {
 
 std::string (*Details)() = nullptr;
+int Expecting = 0; // inside ExpectFailing: a failure is the step's, not the test's
 
 void Line(const std::string &text)
 {
@@ -25,13 +26,32 @@ std::string Expect(const std::string &what, const Found &found)
 
 void Fail(const std::string &what)
 {
+    if (Expecting > 0)
+        throw TestFailed{what};
     Line("FAILED: " + what);
     if (Details != nullptr) {
         const std::string details = Details();
         if (!details.empty())
             Line(details);
     }
-    throw TestFailed();
+    throw TestFailed{what};
+}
+
+void ExpectFailing(const std::string &what, void (*step)(), const std::string &says)
+{
+    std::string failed;
+    ++Expecting;
+    try {
+        step();
+    } catch (const TestFailed &failure) {
+        failed = failure.what;
+    }
+    --Expecting;
+    if (failed.empty())
+        Fail(what + ": the step passed");
+    if (failed.find(says) == std::string::npos)
+        Fail(what + ": the step failed, but not saying \"" + says + "\": " + failed);
+    Line("ok: " + what + ": " + failed);
 }
 
 void Say(const std::string &line) { Line("  " + line); }

@@ -27,7 +27,13 @@ std::string Expect(const std::string &what, const Found &found);
 void Say(const std::string &line);
 
 // Thrown by Fail: the test ends there, and its session keeps what a failure leaves.
-struct TestFailed {};
+struct TestFailed {
+    std::string what;
+};
+
+// For the tests of the tests' own checks: "ok: WHAT" when the step fails, saying SAYS (its
+// failure is then not the test's, and is not printed as one); otherwise the test fails.
+void ExpectFailing(const std::string &what, void (*step)(), const std::string &says);
 
 // What a failure adds below its line (what reached the playback window), set by the session.
 void SetFailureDetails(std::string (*details)());

@@ -97,27 +97,37 @@ Found BroughtToForeground(HWND window)
 {
     if (window == nullptr)
         return NotHolding("no window to bring to the foreground");
-    bool clicked = false;
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const HWND foreground = GetForegroundWindow();
-        if (foreground == window)
-            return Holding(clicked ? "by a click on its caption" : "");
-        if (GetTickCount() - start >= 5000)
-            return NotHolding("the foreground window is \"" + Utf8FromWide(TitleOf(foreground)) +
-                              "\" (" + Utf8FromWide(ClassOf(foreground)) + ")" +
-                              (clicked ? ", after a click on the caption" : ""));
-        if (!SetForegroundWindow(window) && !clicked) {
-            // The caption: a click there moves nothing and opens nothing.
+    // Windows lets a program set the foreground window only in some cases (it is the
+    // foreground program, or received the last input); Wine always does. Asked alone first;
+    // then with this thread's input attached to the foreground thread's, which shares its
+    // right; then by a click on the window's caption, as a user's click, which moves and opens
+    // nothing there, and brings it to the foreground whoever had it.
+    const char *const ways[] = {"asked", "asked with the foreground thread's input", "by a click on its caption"};
+    for (int way = 0; way < 3; ++way) {
+        if (way == 0) {
+            SetForegroundWindow(window);
+        } else if (way == 1) {
+            const DWORD own = GetCurrentThreadId();
+            const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+            const bool attached = foreground != 0 && foreground != own && AttachThreadInput(own, foreground, TRUE);
+            SetForegroundWindow(window);
+            BringWindowToTop(window);
+            if (attached)
+                AttachThreadInput(own, foreground, FALSE);
+        } else {
             RECT frame;
             GetWindowRect(window, &frame);
-            const int caption = GetSystemMetrics(SM_CYCAPTION);
             ClickAt({(frame.left + frame.right) / 2,
-                     frame.top + GetSystemMetrics(SM_CYFRAME) + caption / 2});
-            clicked = true;
+                     frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2});
         }
-        Sleep(100);
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(50))
+            if (GetForegroundWindow() == window)
+                return Holding(ways[way]);
     }
+    const HWND foreground = GetForegroundWindow();
+    return NotHolding("the foreground window is still \"" + Utf8FromWide(TitleOf(foreground)) + "\" (" +
+                      Utf8FromWide(ClassOf(foreground)) + "), asked, asked with its thread's input, and "
+                      "after a click on the caption");
 }
 
 void ClickIn(const RECT &rect, Button button)

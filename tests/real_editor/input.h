@@ -35,10 +35,11 @@ enum class Button { Left, Right };
 // The pointer moved to the point (screen coordinates) and the button clicked there.
 void ClickAt(POINT point, Button button = Button::Left);
 
-// The window brought to the foreground, as Windows lets a program that is not the foreground
-// one: asked with SetForegroundWindow, and where Windows refuses, a click on the window's own
-// caption, which a user's click would make the foreground window. Holds once it is, within
-// five seconds.
+// The window brought to the foreground under Windows' rules for a program that is not the
+// foreground one: asked with SetForegroundWindow; where Windows refuses, asked again with this
+// thread's input attached to the foreground thread's; and then by a click on the window's own
+// caption, as a user brings a window to the front. Holds, saying which way, once it is the
+// foreground window, each way given two seconds.
 Found BroughtToForeground(HWND window);
 
 // A click in the middle of the rectangle (screen coordinates).

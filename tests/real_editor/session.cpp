@@ -179,8 +179,10 @@ Found Loaded(const std::vector<std::wstring> &modules, const std::wstring &name)
             return Holding();
     std::string listed;
     for (const std::wstring &module : modules)
-        listed += "\n    " + Utf8FromWide(module);
-    return NotHolding(Utf8FromWide(name) + " is in its folder, and not among the modules it loaded:" + listed);
+        if (_wcsnicmp(LongPath(module).c_str(), LongPath(Session.folder).c_str(), Session.folder.size()) == 0)
+            listed += " " + Utf8FromWide(module.substr(module.find_last_of(L'\\') + 1));
+    return NotHolding(Utf8FromWide(name) + " is in its folder, and not among the modules it loaded (of its folder:" +
+                      listed + ")");
 }
 
 // Every start's checks: the code page, and the modules it must have loaded.
@@ -362,7 +364,8 @@ void EditorStart(const Setup &setup)
     Expect("the editor started: its main window shown, waiting for input, the probe in and watching",
            Ready(GetTickCount() + 60000));
     StartChecks();
-    Expect("the editor's main window in the foreground", BroughtToForeground(Named(Window::Main)));
+    Say("its main window brought to the foreground: " +
+        Expect("the editor's main window in the foreground", BroughtToForeground(Named(Window::Main))));
 }
 
 void EditorQuit()
@@ -428,6 +431,20 @@ void ModuleRemove(const std::wstring &folder)
 {
     if (!DeleteFileW((Session.folder + L"\\" + folder + L"\\pokoran.auf").c_str()))
         Fail("cannot remove pokoran.auf from " + Utf8FromWide(folder));
+}
+
+void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files)
+{
+    if (Session.laid_out)
+        Fail("the host files are given before the editor's first start");
+    Session.files.host_files = Session.work + L"\\host-files";
+    CreateDirectoryW(Session.files.host_files.c_str(), nullptr);
+    for (const auto &[name, content] : files) {
+        FILE *file = _wfopen((Session.files.host_files + L"\\" + name).c_str(), L"wb");
+        if (file == nullptr || fwrite(content.data(), 1, content.size(), file) != content.size() ||
+            fclose(file) != 0)
+            Fail("cannot write the host file " + Utf8FromWide(name));
+    }
 }
 
 std::wstring EditorFile(const std::wstring &name) { return Session.folder + L"\\" + name; }

@@ -58,6 +58,10 @@ bool EditorQuitLast();
 void ModuleAdd(const std::wstring &folder);
 void ModuleRemove(const std::wstring &folder);
 
+// The session's host files, for the test of the check of them: a folder of the session's own,
+// made now, with the files given (name, content), in place of POKORAN_HOST_FILES.
+void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files);
+
 // A file of the editor's folder, as the editor writes it (aviutl.ini, aviutl.key).
 std::wstring EditorFile(const std::wstring &name);
 // The test video's path, as the editor opens it.

@@ -435,6 +435,15 @@ void ExeditTextBox()
     Expect("and the text is as it was", Wait(0, {TextBoxHolds("a b c")}));
 }
 
+// The check every start makes of the host files: a plug-in among them that the editor did not
+// load (a patch.aul that is no module) fails the start, saying so.
+void HostPluginNotLoaded()
+{
+    HostFilesInstead({{L"patch.aul", "not a module\r\n"}});
+    ExpectFailing("a patch.aul that is no module beside aviutl.exe: the editor's start fails",
+                  [] { EditorStart(); }, "patch.aul is in its folder, and not among the modules it loaded");
+}
+
 } // namespace
 
 const std::vector<EditorTest> &EditorTests()
@@ -462,6 +471,7 @@ const std::vector<EditorTest> &EditorTests()
         {"exedit_keys_saved_before", Has::Exedit, ExeditKeysSavedBefore},
         {"exedit_uninstalled", Has::Exedit, ExeditUninstalled},
         {"exedit_text_box", Has::Exedit, ExeditTextBox},
+        {"host_plugin_not_loaded", Has::EditorAlone, HostPluginNotLoaded},
     };
     return tests;
 }
