@@ -1,6 +1,7 @@
 // What the texts say agrees with what is tested and with each other:
 //   setups    the setups the editors workflow tests (its matrix's rows, each a setup name and
-//             its parts: aviutl-1.10, exedit-0.92, patch.aul-r42) are the story: the apm data
+//             its parts: aviutl-1.10, exedit-0.92, patch.aul-r42; a row with an aviutl and no
+//             name is a fault) are the story: the apm data
 //             declares exactly their AviUtl versions, and each read-me's 動作環境 (the README's
 //             "### 動作環境", the release read-me's "■ 動作環境") names every setup as the
 //             workflow names it, names no combination, AviUtl, 拡張編集 or patch.aul that no
@@ -23,10 +24,13 @@ const read = (file) => fs.readFileSync(file, 'utf8').replace(/\r/g, '');
 
 // The setups: every row of a matrix's include with a setup name, and the versions of its parts.
 const setups = [];
-for (const job of Object.values(YAML.parse(read(workflow))?.jobs || {})) {
-    for (const row of job?.strategy?.matrix?.include || []) {
-        if (typeof row?.setup !== 'string')
+for (const [id, job] of Object.entries(YAML.parse(read(workflow))?.jobs || {})) {
+    for (const [i, row] of (job?.strategy?.matrix?.include || []).entries()) {
+        if (typeof row?.setup !== 'string') {
+            if (row && typeof row === 'object' && 'aviutl' in row)
+                fault(workflow, `job "${id}", row ${i + 1} of its matrix: a setup with no name (setup), which the texts could not name`);
             continue;
+        }
         const version = (part, prefix) => (typeof part === 'string' && part.startsWith(prefix) ? part.slice(prefix.length) : undefined);
         setups.push({
             name: row.setup,
