@@ -14,6 +14,20 @@
 //                tests the same setups (its matrix's entries), on each platform
 //   redistribution  no artifact holds a part of the editor: no upload's path is, holds or lies
 //                in a folder that scripts/fetch-host installs into or keeps archives in
+//   cache        a cache is restored (actions/cache/restore) and saved (actions/cache/save) apart,
+//                under the key it was restored by, in a step that runs whether the tests pass or
+//                not: before the first step that runs them, or with always() or !cancelled();
+//                actions/cache itself, which saves only when the whole job passed, is refused
+//   release      a job that publishes (it holds contents: write) runs only once every job it
+//                needs passed (no always(), failure() or cancelled() in its if), and needs,
+//                itself or through those, a job that runs the tests (scripts/test) and one that
+//                calls the editors workflow (./.github/workflows/editors.yml, which takes
+//                workflow_call); every artifact it downloads is made by a job it needs that
+//                runs no tests and no code from elsewhere (no action but checkout and
+//                upload-artifact, no npm, npx, node, pip or ctest), and gives outputs; before it
+//                attests or releases anything it checks the downloaded files against those
+//                outputs (a step that reads needs.JOB.outputs and runs sha256sum -c); and its
+//                provenance is of a checksums file (subject-checksums), every file it lists
 // A file named dependabot.yml is read as the dependency updates' configuration instead:
 //   updates      it updates the actions of the workflows (ecosystem github-actions, at "/")
 // One line per fault, "FILE:LINE: MESSAGE [RULE]"; exits 1 if there was any.
@@ -79,6 +93,8 @@ function rules(file) {
                 partFolders.add(word.split('$')[0].replace(/\/*$/, '/'));
     }
     const editorJobs = [];
+    cacheRules(doc, fault);
+    releaseRules(doc, fault);
 
     const workflowPermissions = doc.get('permissions', true);
     const jobs = doc.get('jobs', true);
@@ -156,6 +172,116 @@ function rules(file) {
         if (other.setups !== editorJobs[0].setups)
             fault(other.key, `job "${other.id}" tests other setups than job "${editorJobs[0].id}" (their matrices differ): each setup on each platform`, 'parts');
     return faults;
+}
+
+// The jobs of a workflow: [id, the job's node, the job as plain values], in their order.
+const jobsOf = (doc) => (doc.get('jobs', true)?.items || [])
+    .filter((pair) => YAML.isMap(pair.value))
+    .map((pair) => [String(pair.key.value), pair, pair.value.toJSON()]);
+const stepsOf = (job) => (Array.isArray(job.steps) ? job.steps : []);
+const action = (step) => (typeof step.uses === 'string' ? step.uses.replace(/@.*/, '') : '');
+const stepName = (step, i) => `step ${i + 1}` + (step.name ? ` (${step.name})` : '');
+const runsTests = (step) => typeof step.run === 'string' &&
+    /(^|[\s;&|()])(\.\/)?scripts\/test(\s|$)|(^|[\s;&|()])ctest\b/m.test(step.run);
+
+function cacheRules(doc, fault) {
+    for (const [, pair, job] of jobsOf(doc)) {
+        const steps = stepsOf(job);
+        const firstTests = steps.findIndex(runsTests);
+        steps.forEach((step, i) => {
+            if (action(step) === 'actions/cache')
+                fault(pair.key, `${stepName(step, i)}: actions/cache saves only when the whole job passed: restore with actions/cache/restore and save with actions/cache/save`, 'cache');
+            if (action(step) !== 'actions/cache/restore')
+                return;
+            const key = step.with?.key;
+            const keys = [key, step.id && `\${{ steps.${step.id}.outputs.cache-primary-key }}`].filter(Boolean);
+            const saves = steps.map((s, j) => [s, j]).filter(([s]) => action(s) === 'actions/cache/save' &&
+                s.with?.path === step.with?.path);
+            if (!saves.length)
+                return fault(pair.key, `${stepName(step, i)} restores ${step.with?.path}, and no step saves it (actions/cache/save)`, 'cache');
+            for (const [save, j] of saves) {
+                if (!keys.includes(save.with?.key))
+                    fault(pair.key, `${stepName(save, j)} saves ${save.with?.path} under ${save.with?.key}, not the key it was restored by (${keys.join(' or ')})`, 'cache');
+                const always = /\balways\(\)|!\s*cancelled\(\)/.test(String(save.if ?? ''));
+                if (firstTests >= 0 && j > firstTests && !always)
+                    fault(pair.key, `${stepName(save, j)} saves ${save.with?.path} only once ${stepName(steps[firstTests], firstTests)}, which runs the tests, passed`, 'cache');
+            }
+        });
+    }
+}
+
+function releaseRules(doc, fault) {
+    const jobs = jobsOf(doc);
+    const byId = new Map(jobs.map(([id, , job]) => [id, job]));
+    const declared = doc.toJSON()?.permissions;
+    const publishes = (job) => {
+        const permissions = job.permissions ?? declared;
+        return permissions === 'write-all' || permissions?.contents === 'write';
+    };
+    const needs = (job) => [].concat(job.needs ?? []).map(String);
+    const needed = (id, seen = new Set()) => {
+        for (const other of needs(byId.get(id) || {}))
+            if (!seen.has(other)) {
+                seen.add(other);
+                needed(other, seen);
+            }
+        return seen;
+    };
+    const editors = /^\.\/\.github\/workflows\/editors\.ya?ml$/;
+    for (const [id, pair, job] of jobs) {
+        if (!publishes(job))
+            continue;
+        const say = (message) => fault(pair.key, `job "${id}" publishes: ${message}`, 'release');
+        const before = [...needed(id)];
+        if (/\b(always|failure|cancelled)\(\)/.test(String(job.if ?? '')))
+            say(`its if (${job.if}) lets it run when a job it needs failed`);
+        if (!before.some((other) => stepsOf(byId.get(other) || {}).some(runsTests)))
+            say('it needs no job that runs the tests (scripts/test)');
+        const caller = before.find((other) => editors.test(String(byId.get(other)?.uses ?? '')));
+        if (caller === undefined) {
+            say('it needs no job that calls the editors workflow (uses: ./.github/workflows/editors.yml): it would not wait for every setup');
+        } else {
+            const called = path.join(checkout, byId.get(caller).uses);
+            const on = fs.existsSync(called) ? YAML.parse(fs.readFileSync(called, 'utf8'))?.on : undefined;
+            if (!(on && typeof on === 'object' && 'workflow_call' in on))
+                say(`the workflow it waits for, ${byId.get(caller).uses}, cannot be called (no workflow_call)`);
+        }
+        const steps = stepsOf(job);
+        let publishing = steps.findIndex((step) => /^(actions\/attest-build-provenance|softprops\/action-gh-release)$/.test(action(step)));
+        if (publishing < 0)
+            publishing = steps.length;
+        for (const step of steps.filter((s) => action(s) === 'actions/download-artifact')) {
+            const name = step.with?.name;
+            const maker = before.find((other) => stepsOf(byId.get(other) || {}).some((s) =>
+                action(s) === 'actions/upload-artifact' && s.with?.name === name));
+            if (maker === undefined) {
+                say(`it downloads the artifact "${name}", which no job it needs makes`);
+                continue;
+            }
+            const made = byId.get(maker);
+            stepsOf(made).forEach((s, i) => {
+                if (action(s) && !['actions/checkout', 'actions/upload-artifact'].includes(action(s)))
+                    say(`job "${maker}", which makes "${name}", runs code from elsewhere: ${stepName(s, i)} uses ${s.uses}`);
+                if (runsTests(s))
+                    say(`job "${maker}", which makes "${name}", runs the tests: ${stepName(s, i)}`);
+                const tool = typeof s.run === 'string' && s.run.match(/(^|[\s;&|()])(npm|npx|node|pip3?|yarn|pnpm)(\s|$)/m);
+                if (tool)
+                    say(`job "${maker}", which makes "${name}", runs code from elsewhere: ${stepName(s, i)} runs ${tool[2]}`);
+            });
+            if (!made.outputs || !Object.keys(made.outputs).length)
+                say(`job "${maker}", which makes "${name}", gives no outputs: nothing to check the download against`);
+            const reads = `needs.${maker}.outputs.`;
+            const compared = steps.slice(0, publishing).some((s) =>
+                (JSON.stringify(s.env ?? {}) + String(s.run ?? '')).includes(reads) &&
+                /\bsha256sum\b[^\n]*\s(-c|--check)\b/.test(String(s.run ?? '')));
+            if (!compared)
+                say(`no step before it attests or releases checks the artifact "${name}" against job "${maker}"'s outputs (${reads}…, sha256sum -c)`);
+        }
+        steps.forEach((step, i) => {
+            if (action(step) === 'actions/attest-build-provenance' && !step.with?.['subject-checksums'])
+                say(`${stepName(step, i)}: the provenance is not of a checksums file (subject-checksums), every file it lists`);
+        });
+    }
 }
 
 const faults = process.argv.slice(4).flatMap(rules);
