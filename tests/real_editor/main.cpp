@@ -3,9 +3,10 @@
 //
 //   editor-tests --list
 //       the tests, one a line: the name, and " exedit" for those that have 拡張編集
-//   editor-tests --module PATH --video PATH --kept FOLDER TEST
+//   editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST
 //       runs the test TEST with the module and the test video given; a failed session keeps
-//       its screen and logs in FOLDER\TEST (a relative path is taken from the current folder)
+//       its screen and logs in FOLDER\TEST (a relative path is taken from the current folder);
+//       with --pictures, TEST is "pictures": the README's pictures, taken into that FOLDER
 //
 // The editor's parts come from the environment, as Windows paths: POKORAN_AVIUTL (aviutl.exe),
 // POKORAN_EXEDIT (the folder of exedit.auf and its companions), POKORAN_HOST_FILES (a folder of
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "check.h"
+#include "pictures.h"
 #include "session.h"
 #include "tests.h"
 #include "text.h"
@@ -74,12 +76,14 @@ int wmain(int argc, wchar_t **argv)
         return 0;
     }
     SessionFiles files;
+    std::wstring pictures;
     int at = 1;
     for (; at + 1 < argc && wcsncmp(argv[at], L"--", 2) == 0; at += 2) {
-        std::wstring *option = wcscmp(argv[at], L"--module") == 0  ? &files.module
-                               : wcscmp(argv[at], L"--video") == 0 ? &files.video
-                               : wcscmp(argv[at], L"--kept") == 0  ? &files.kept
-                                                                   : nullptr;
+        std::wstring *option = wcscmp(argv[at], L"--module") == 0     ? &files.module
+                               : wcscmp(argv[at], L"--video") == 0    ? &files.video
+                               : wcscmp(argv[at], L"--kept") == 0     ? &files.kept
+                               : wcscmp(argv[at], L"--pictures") == 0 ? &pictures
+                                                                      : nullptr;
         if (option == nullptr)
             return Usage();
         wchar_t full[MAX_PATH];
@@ -89,7 +93,8 @@ int wmain(int argc, wchar_t **argv)
     if (at + 1 != argc || files.module.empty() || files.video.empty() || files.kept.empty())
         return Usage();
     const std::string name = Utf8FromWide(argv[at]);
-    const EditorTest *test = nullptr;
+    const EditorTest pictures_taken{"pictures", Has::Exedit, [] {}};
+    const EditorTest *test = pictures.empty() || name != "pictures" ? nullptr : &pictures_taken;
     std::string names;
     for (const EditorTest &known : EditorTests()) {
         names += std::string(" ") + known.name;
@@ -122,7 +127,10 @@ int wmain(int argc, wchar_t **argv)
     bool failed = false;
     try {
         SessionBegin(files, name, test->has == Has::Exedit);
-        test->run();
+        if (test == &pictures_taken)
+            TakePictures(pictures);
+        else
+            test->run();
         // A test that did not quit the editor last leaves it running: it must still be.
         if (!EditorQuitLast())
             Expect("the editor is still running", EditorRunning());

@@ -210,10 +210,14 @@ std::string ProbeSaw()
     return events.empty() ? "" : "  the probe saw:\n" + WithoutLineEnd(events);
 }
 
-// The whole screen, as a 24-bit BMP file.
-bool WriteScreen(const std::wstring &path)
+} // namespace
+
+bool WriteScreen(const std::wstring &path, const RECT *part)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    RECT whole{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, shot = whole;
+    if (part != nullptr && !IntersectRect(&shot, part, &whole))
+        return false;
+    const int width = shot.right - shot.left, height = shot.bottom - shot.top;
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
     header.biWidth = width;
@@ -229,7 +233,7 @@ bool WriteScreen(const std::wstring &path)
     const HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO *>(&header),
                                             DIB_RGB_COLORS, &bits, nullptr, 0);
     const HGDIOBJ old = SelectObject(memory, bitmap);
-    const bool copied = bitmap && BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    const bool copied = bitmap && BitBlt(memory, 0, 0, width, height, screen, shot.left, shot.top, SRCCOPY);
     GdiFlush();
     bool written = false;
     if (FILE *file = copied ? _wfopen(path.c_str(), L"wb") : nullptr) {
@@ -250,6 +254,8 @@ bool WriteScreen(const std::wstring &path)
     return written;
 }
 
+namespace {
+
 // What a failed session leaves for whoever looks into it: its screen, what reached the
 // playback window, and the editor's windows.
 void Keep()
@@ -258,7 +264,7 @@ void Keep()
     RemoveTree(kept);
     CreateDirectoryW(Session.files.kept.c_str(), nullptr);
     CreateDirectoryW(kept.c_str(), nullptr);
-    WriteScreen(kept + L"\\screen.bmp");
+    WriteScreen(kept + L"\\screen.bmp", nullptr);
     CopyFileW(ProbeFile(ProbeLogName).c_str(), (kept + L"\\probe-events.txt").c_str(), FALSE);
     if (FILE *file = _wfopen((kept + L"\\windows.txt").c_str(), L"wb")) {
         for (HWND window : EditorWindows())
@@ -402,6 +408,13 @@ void EditorStop()
 {
     EndEditor();
     Session.quit_last = false;
+}
+
+void EditorFolderAfresh()
+{
+    EditorStop();
+    RemoveTree(Session.folder);
+    Session.laid_out = false;
 }
 
 Found EditorRunning()

@@ -50,6 +50,8 @@ void EditorQuit();
 // what the editor saves, quit it as a user does instead.
 void EditorStop();
 Found EditorRunning();
+// The editor ended and its folder removed: the next start lays it out afresh.
+void EditorFolderAfresh();
 // Whether the editor was quit, not stopped, last: a test ended that way leaves no editor.
 bool EditorQuitLast();
 
@@ -66,3 +68,6 @@ void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &f
 std::wstring EditorFile(const std::wstring &name);
 // The test video's path, as the editor opens it.
 std::wstring VideoFile();
+
+// The screen, or the part of it given, as a 24-bit BMP file.
+bool WriteScreen(const std::wstring &path, const RECT *part);

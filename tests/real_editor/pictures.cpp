@@ -1,0 +1,69 @@
+// The README's pictures, taken from the real editor as BMP files of the parts of the screen
+// they show (scripts/screenshots turns them into docs/*.png):
+//   menu.bmp              編集 → ポコラン open, with a video loaded
+//   shortcuts.bmp         the shortcut-key dialog, the row [編集][ポコラン][再生/一時停止] selected
+//   shortcuts-changed.bmp the same row given F9 instead, as a user changes a key
+//   exedit.bmp            拡張編集's timeline with the video on layer 1, playing in the playback window
+#include "pictures.h"
+
+#include "conditions.h"
+#include "probe_client.h"
+#include "session.h"
+#include "steps.h"
+#include "text.h"
+
+namespace {
+
+// The windows' rectangles together, open menus among them (`menus`).
+RECT Over(std::initializer_list<Window> windows, bool menus = false)
+{
+    RECT all{}, rect;
+    for (Window window : windows)
+        if (GetWindowRect(Named(window), &rect))
+            UnionRect(&all, &all, &rect);
+    if (menus)
+        for (HWND window : EditorWindows())
+            if (ClassOf(window) == L"#32768" && IsWindowVisible(window) && GetWindowRect(window, &rect))
+                UnionRect(&all, &all, &rect);
+    return all;
+}
+
+void Picture(const std::wstring &folder, const wchar_t *name, const RECT &part)
+{
+    Sleep(500); // what was just asked for drawn
+    const std::wstring path = folder + L"\\" + name + L".bmp";
+    Expect(Utf8FromWide(path), WriteScreen(path, &part) ? Holding() : NotHolding("cannot write it"));
+}
+
+} // namespace
+
+void TakePictures(const std::wstring &folder)
+{
+    const std::string row = "[編集][ポコラン][再生/一時停止]";
+    EditorStart({.video = true});
+    ShortcutRows();
+    const std::string dialog = Utf8FromWide(TitleOf(Named(Window::Dialog)));
+    Expect("the row " + row + " selected", AskProbe("select", {dialog, row}));
+    Picture(folder, L"shortcuts", Over({Window::Dialog}));
+    ShortcutSet(row, "F9");
+    Picture(folder, L"shortcuts-changed", Over({Window::Dialog}));
+    DialogCancel("the shortcut-key dialog");
+
+    // The 編集 menu, and in it ポコラン, the last item, opened by the keys as a user can.
+    RECT item;
+    if (!ParseRect(Expect("the menu bar's 編集", AskProbe("itemrect", {"編集"})), item))
+        Fail("the menu bar's 編集 is nowhere to click");
+    ClickIn(item);
+    Sleep(500);
+    Press({key::Up, key::Right});
+    Picture(folder, L"menu", Over({Window::Main}, true));
+    Press({key::Escape, key::Escape});
+
+    EditorFolderAfresh();
+    EditorStart({.exedit = true});
+    ExeditProject();
+    Press({key::Space});
+    Expect("playing", Wait(10, {FrameAfter(5)}));
+    Picture(folder, L"exedit", Over({Window::Timeline, Window::Playback}));
+    Press({key::Space});
+}
