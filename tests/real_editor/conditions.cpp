@@ -249,9 +249,10 @@ struct ArrivedCondition : Condition {
         std::string error;
         if (!ArrivalsSinceMark(arrivals, error))
             return NotHolding(error);
-        const std::string mismatch = Mismatch(arrivals, table.arrivals);
+        std::string differs;
+        const std::string mismatch = Mismatch(arrivals, ArrivalsHere(table, differs));
         if (!mismatch.empty())
-            return NotHolding(std::string("not ") + table.name + " (" + table.what + "): " + mismatch);
+            return NotHolding(std::string("not ") + table.name + " (" + table.what + ")" + differs + ": " + mismatch);
         return Holding();
     }
 };

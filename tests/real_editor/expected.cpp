@@ -1,5 +1,7 @@
 #include "expected.h"
 
+#include "setup.h"
+
 namespace {
 
 // The module's command, sent from the editor's own thread with lparam 0.
@@ -39,8 +41,6 @@ namespace arrivals {
 const ExpectedArrivals nothing = {"nothing", "nothing at all", {}};
 const ExpectedArrivals play = {"play", "Space once: play or pause sent, the editor then plays",
                                {Sent(PLAY_PAUSE), EditorPosted(PLAYS)}};
-const ExpectedArrivals pause = {"pause", "Space while it plays: play or pause sent, the editor pauses",
-                                {Sent(PLAY_PAUSE), EditorPosted(PAUSES)}};
 const ExpectedArrivals play_pause = {
     "play_pause", "Space twice: it plays, then pauses",
     {Sent(PLAY_PAUSE), EditorPosted(PLAYS), Sent(PLAY_PAUSE), EditorPosted(PAUSES)}};
@@ -62,3 +62,14 @@ const ExpectedArrivals exedit_without_module = {
     {ExeditPosted(), ExeditPosted(), ExeditPosted()}};
 
 } // namespace arrivals
+
+const Sequence &ArrivalsHere(const ExpectedArrivals &table, std::string &why)
+{
+    for (const SetupDifference &difference : table.differs)
+        if (InSetup(difference.part)) {
+            why = std::string(" (with ") + difference.part + ": " + difference.why + ")";
+            return difference.arrivals;
+        }
+    why.clear();
+    return table.arrivals;
+}

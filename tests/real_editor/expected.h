@@ -5,15 +5,27 @@
 
 #include "interaction.h"
 
+// Where a setup differs from AviUtl 1.00 with 拡張編集 0.92 in what reaches the playback window:
+// the part that makes it differ (as setup.h names parts), what arrives with it, and why.
+struct SetupDifference {
+    const char *part;
+    Sequence arrivals;
+    const char *why;
+};
+
 struct ExpectedArrivals {
     const char *name;
     const char *what; // for a failure's message
     Sequence arrivals;
+    std::vector<SetupDifference> differs = {}; // none known
 };
+
+// The table's arrivals in the setup of the session, and where they differ, why.
+const Sequence &ArrivalsHere(const ExpectedArrivals &table, std::string &why);
 
 namespace arrivals {
 
-extern const ExpectedArrivals nothing, play, pause, play_pause, play_pause_stop,
+extern const ExpectedArrivals nothing, play, play_pause, play_pause_stop,
     play_pause_play_stop, editors_own_keys, exedit_without_module;
 
 } // namespace arrivals

@@ -8,6 +8,7 @@
 #include "input.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
+#include "setup.h"
 #include "text.h"
 
 namespace {
@@ -130,6 +131,11 @@ void LayOut(const Setup &setup)
     if (!Session.files.host_files.empty())
         CopyTree(Session.files.host_files, folder, "POKORAN_HOST_FILES");
     Session.laid_out = true;
+    SetupFound(folder);
+    std::string parts;
+    for (const std::string &part : SetupParts())
+        parts += (parts.empty() ? "" : ", ") + part;
+    Say("the setup: " + parts);
 }
 
 // The editor ready within the deadline: its main window shown, waiting for input, the probe

@@ -377,6 +377,7 @@ void KeysSavedBefore()
     Expect("Space and Shift+Space, which no command has, do nothing: the frame holds at 1",
            Hold(1.5, {FrameIs(1)}));
     Expect("and nothing reaches the playback window", Hold(1, {Arrived(arrivals::nothing)}));
+    MarkArrivals();
     ShortcutGiven(PlayPauseRow, "Space");
     FocusMain();
     Press({key::Space});
@@ -428,6 +429,7 @@ void ExeditTextBox()
     Press({key::Letter('a'), key::Space, key::Letter('b'), key::ShiftSpace, key::Letter('c')});
     Expect("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
     Expect("and the playback window is sent nothing", Hold(1, {Arrived(arrivals::nothing)}));
+    MarkArrivals();
     ClickWindow(Window::Settings, 50, 2); // the dialog itself, above its controls
     Press({key::Space});
     Expect("the settings dialog focused outside its text box: Space reaches the module",
