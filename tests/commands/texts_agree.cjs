@@ -11,16 +11,18 @@
 //             プラグインフィルタ情報, which shows none of ポコラン's; it asks how ポコラン was
 //             installed, by hand or with apm; and only the fields of 拡張編集 and other
 //             plug-ins point to プラグインフィルタ情報
-// One line per fault, "FILE: MESSAGE"; exits 1 if there was any.
-//   node texts_agree.cjs MODULES_FOLDER EDITORS_WORKFLOW APM_DATA README RELEASE_README BUG_FORM
+// One line per fault, "FILE: MESSAGE"; exits 1 if there was any. Given several sets of the five
+// texts, one after the other, it checks each set apart and starts each fault's line with the
+// set's number, "N: FILE: MESSAGE" (the copies broken on purpose, all in one run).
+//   node texts_agree.cjs MODULES_FOLDER {EDITORS_WORKFLOW APM_DATA README RELEASE_README BUG_FORM}...
 const path = require('path');
 const fs = require('fs');
 const YAML = require(path.join(process.argv[2], 'yaml'));
-const [workflow, apmData, readme, releaseReadme, bugForm] = process.argv.slice(3);
+const read = (file) => fs.readFileSync(file, 'utf8').replace(/\r/g, '');
 
+function check([workflow, apmData, readme, releaseReadme, bugForm]) {
 const faults = [];
 const fault = (file, message) => faults.push(`${file}: ${message}`);
-const read = (file) => fs.readFileSync(file, 'utf8').replace(/\r/g, '');
 
 // The setups: every row of a matrix's include with a setup name, and the versions of its parts.
 const setups = [];
@@ -126,6 +128,18 @@ for (const item of fields)
         !(/拡張編集|プラグイン/.test(label(item)) && !label(item).includes('ポコラン')))
         fault(bugForm, `${label(item) ? `"${label(item)}"` : `its ${item.type}`} points to プラグインフィルタ情報, which shows no version of ポコラン: only the fields of 拡張編集 and other plug-ins may`);
 
-for (const line of faults)
-    console.log(line);
-process.exit(faults.length ? 1 : 0);
+return faults;
+}
+
+const texts = process.argv.slice(3);
+const sets = [];
+for (let i = 0; i + 5 <= texts.length; i += 5)
+    sets.push(texts.slice(i, i + 5));
+let any = false;
+sets.forEach((set, i) => {
+    for (const line of check(set)) {
+        console.log(sets.length > 1 ? `${i + 1}: ${line}` : line);
+        any = true;
+    }
+});
+process.exit(any ? 1 : 0);

@@ -87,7 +87,9 @@ TEST(ReloadCycles, EachLoadStartsFreshAndNothingAccumulates)
         ASSERT_TRUE(Cycle(host, why)) << "cycle " << cycle << ": " << why;
     const ProcessUsage after = Usage();
 
-    EXPECT_LE(after.handles, before.handles) << "handles were left open";
+    // Windows' own threads (the loader's, the thread pool's) come and go with handles of their
+    // own: a margin for them, where a handle left open a cycle would be 300.
+    EXPECT_LE(after.handles, before.handles + 16) << "handles were left open";
     // A page a cycle would be 1.2 MB; the loader's own bookkeeping stays well below that.
     EXPECT_LT(after.committed_private, before.committed_private + 256 * 1024)
         << "private memory grew from " << before.committed_private << " to "

@@ -51,7 +51,7 @@ void ExpectFailing(const std::string &what, void (*step)(), const std::string &s
         Fail(what + ": the step passed");
     if (failed.find(says) == std::string::npos)
         Fail(what + ": the step failed, but not saying \"" + says + "\": " + failed);
-    Line("ok: " + what + ": " + failed);
+    Expect(what + ": " + failed, Holding());
 }
 
 void Say(const std::string &line) { Line("  " + line); }

@@ -229,6 +229,7 @@ bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
 {
     std::string lines; // no file yet: nothing has reached the playback window
     ReadWhole(ProbeFile(ProbeLogName), lines);
+    lines.erase(lines.find_last_of('\n') + 1); // a line the probe is writing now is not one yet
     if (!ParseArrivals(lines, arrivals, error)) {
         error = "the probe's log holds a line that is none: " + error;
         return false;

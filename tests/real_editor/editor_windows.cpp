@@ -36,7 +36,7 @@ bool IsMainWindow(HWND window)
            !IsPlayback(window);
 }
 
-// Whether the editor's top-level window `window` is the one called `name` (not main, seekbar).
+// Whether the editor's top-level window `window` is the one called `name` (not main).
 bool IsNamed(HWND window, Window name)
 {
     switch (name) {
@@ -56,7 +56,7 @@ bool IsNamed(HWND window, Window name)
 // The main window, the playback window and the timeline, each one of its kind, found last
 // while they still are: the conditions on them are asked ten times a second, and the editor
 // has dozens of top-level windows to look through.
-HWND Kept[6];
+HWND Kept[5];
 
 HWND StillNamed(Window name)
 {
@@ -85,8 +85,7 @@ HWND MainWindow()
 
 const char *NameOf(Window window)
 {
-    static const char *const names[] = {"main", "playback", "dialog", "seekbar", "timeline",
-                                        "settings"};
+    static const char *const names[] = {"main", "playback", "dialog", "timeline", "settings"};
     return names[static_cast<int>(window)];
 }
 
@@ -97,7 +96,7 @@ void SetEditorProcess(DWORD process)
         kept = nullptr;
 }
 
-DWORD EditorProcess() { return Editor; }
+DWORD EditorProcessId() { return Editor; }
 
 std::wstring ClassOf(HWND window)
 {
@@ -136,8 +135,6 @@ HWND Named(Window name)
 {
     if (name == Window::Main)
         return MainWindow();
-    if (name == Window::Seekbar)
-        return FindWindowExW(MainWindow(), nullptr, L"msctls_trackbar32", nullptr);
     const bool kept = name == Window::Playback || name == Window::Timeline;
     if (kept)
         if (HWND known = StillNamed(name))
@@ -169,12 +166,6 @@ bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames)
     const size_t open = last ? title.rfind(L'[') : title.find(L'[');
     return open != std::wstring::npos &&
            swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
-}
-
-std::string RectText(const RECT &rect)
-{
-    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
-           std::to_string(rect.right) + " " + std::to_string(rect.bottom);
 }
 
 bool ParseRect(const std::string &text, RECT &rect)

@@ -13,7 +13,6 @@ enum class Window {
     Main,     // the editor's main window: of class AviUtl, with a menu bar, owned by none
     Playback, // 再生ウィンドウ
     Dialog,   // the editor's dialog box that is shown
-    Seekbar,  // the main window's track bar
     Timeline, // 拡張編集's window
     Settings, // 拡張編集's settings dialog of the object selected, when it is shown
 };
@@ -22,7 +21,7 @@ const char *NameOf(Window window);
 
 // The process whose windows these are: the editor the session started, or 0.
 void SetEditorProcess(DWORD process);
-DWORD EditorProcess();
+DWORD EditorProcessId();
 
 // The window, or null when the editor shows none such.
 HWND Named(Window window);
@@ -40,8 +39,7 @@ std::string ForegroundName();
 // The frame a window's title shows, "... [FRAME/FRAMES]": the first such part, or the last.
 bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames);
 
-// A rectangle as every reply gives it: "LEFT TOP RIGHT BOTTOM", in screen coordinates.
-std::string RectText(const RECT &rect);
+// A rectangle as the probe's replies give it (probe_protocol.h), read back.
 bool ParseRect(const std::string &text, RECT &rect);
 
 // The module's filter windows: of class AviUtl, without a menu, titled ポコラン or, from a

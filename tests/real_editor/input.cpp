@@ -29,7 +29,9 @@ INPUT KeyInput(WORD key, bool up)
 }
 
 // The inputs given to the system, all of them; a test cannot go on when Windows takes fewer
-// (another desktop in front, a program of higher integrity in the foreground).
+// (another desktop in front: a locked or switched session). Input that Windows blocks for a
+// program of higher integrity in the foreground is counted as taken: what the test waits for
+// after it then does not come.
 void Send(std::vector<INPUT> inputs, const std::string &what)
 {
     const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
@@ -45,7 +47,6 @@ std::string StrokeName(const Stroke &stroke)
     std::string name;
     switch (stroke.key) {
     case VK_SPACE: name = "Space"; break;
-    case VK_RETURN: name = "Enter"; break;
     case VK_ESCAPE: name = "Escape"; break;
     case VK_UP: name = "Up"; break;
     case VK_RIGHT: name = "Right"; break;
@@ -75,6 +76,15 @@ void Press(std::initializer_list<Stroke> strokes)
 
 void ClickAt(POINT point, Button button)
 {
+    // A click lands on whatever window is at the point: one of the editor's, or the test stops
+    // here, naming the window in the way (on a runner's desktop, a console or a notice).
+    const HWND under = GetAncestor(WindowFromPoint(point), GA_ROOT);
+    DWORD process = 0;
+    GetWindowThreadProcessId(under, &process);
+    if (under == nullptr || process != EditorProcessId())
+        Fail("nothing of the editor's at " + std::to_string(point.x) + " " + std::to_string(point.y) +
+             " to click: " + (under ? "\"" + Utf8FromWide(TitleOf(under)) + "\" (" + Utf8FromWide(ClassOf(under)) + ")"
+                                    : std::string("no window")) + " is there");
     // Absolute positions are in 65536ths of the virtual desktop, every screen together.
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -118,7 +128,8 @@ Found BroughtToForeground(HWND window)
             RECT frame;
             GetWindowRect(window, &frame);
             ClickAt({(frame.left + frame.right) / 2,
-                     frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2});
+                     frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER) +
+                         GetSystemMetrics(SM_CYCAPTION) / 2});
         }
         for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(50))
             if (GetForegroundWindow() == window)

@@ -19,8 +19,8 @@ struct Stroke {
 };
 
 namespace key {
-const Stroke Space{VK_SPACE}, ShiftSpace{VK_SPACE, true}, F9{VK_F9}, Enter{VK_RETURN},
-    Escape{VK_ESCAPE}, Up{VK_UP}, Right{VK_RIGHT};
+const Stroke Space{VK_SPACE}, ShiftSpace{VK_SPACE, true}, F9{VK_F9}, Escape{VK_ESCAPE}, Up{VK_UP},
+    Right{VK_RIGHT};
 inline Stroke Letter(char letter) { return {static_cast<WORD>(toupper(letter))}; }
 } // namespace key
 

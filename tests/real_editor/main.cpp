@@ -29,11 +29,16 @@
 
 namespace {
 
+// The variable's value, or empty when it is not set; a value too long for a path is refused.
 std::wstring Variable(const wchar_t *name)
 {
     wchar_t value[MAX_PATH] = L"";
     const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? value : L"";
+    if (length >= MAX_PATH) {
+        printf("%s is longer than a Windows path may be\n", Utf8FromWide(name).c_str());
+        exit(2);
+    }
+    return value;
 }
 
 bool Exists(const std::wstring &path, bool folder)
@@ -45,7 +50,7 @@ bool Exists(const std::wstring &path, bool folder)
 int Usage()
 {
     fprintf(stderr, "usage: editor-tests --list\n"
-                    "       editor-tests --module PATH --video PATH --kept FOLDER TEST\n");
+                    "       editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST\n");
     return 2;
 }
 

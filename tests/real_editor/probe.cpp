@@ -133,7 +133,10 @@ Reply Invoke(const std::wstring &path)
     if (menu == nullptr || item < 0)
         return NotDone("no such item\n");
     const UINT id = GetMenuItemID(menu, item);
-    PostMessageW(MainWindow, WM_COMMAND, id, 0);
+    if (id == static_cast<UINT>(-1))
+        return NotDone("a menu, not an item\n");
+    if (!PostMessageW(MainWindow, WM_COMMAND, id, 0))
+        return NotDone("cannot post the command\n");
     return Done("posted " + std::to_string(id) + "\n");
 }
 
@@ -231,13 +234,6 @@ Reply SelectRow(const std::wstring &title, const std::wstring &row)
         if (SendMessageW(column, LB_GETCOUNT, 0, 0) == SendMessageW(list, LB_GETCOUNT, 0, 0))
             SendMessageW(column, LB_SETTOPINDEX, top, 0);
     return Done("selected " + std::to_string(index) + "\n");
-}
-
-// A rectangle as the replies give it: "LEFT TOP RIGHT BOTTOM".
-std::string RectText(const RECT &rect)
-{
-    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
-           std::to_string(rect.right) + " " + std::to_string(rect.bottom);
 }
 
 // A rectangle of the window's client area, on the screen, as a reply line.
@@ -489,7 +485,9 @@ Reply Answer(const std::string &request)
     return NotDone("no request \"" + verb + "\"; the probe's requests:" + verbs + "\n");
 }
 
-void AnswerRequest()
+// Answers the request of number `number`; one of another (a message that came after its asker
+// stopped waiting for it) is not done twice.
+void AnswerRequest(WPARAM number)
 {
     std::string request;
     if (FILE *file = _wfopen(ProbeFile(ProbeRequestName).c_str(), L"rb")) {
@@ -498,8 +496,11 @@ void AnswerRequest()
         fclose(file);
         request = WithoutLineEnd(std::string(buffer, length));
     }
-    const Reply reply = Answer(request);
-    const std::string text = (reply.done ? ProbeDone : ProbeNotDone) + reply.text;
+    const size_t tab = request.find('\t');
+    if (tab == std::string::npos || request.substr(0, tab) != std::to_string(number))
+        return;
+    const Reply reply = Answer(request.substr(tab + 1));
+    const std::string text = std::to_string(number) + "\n" + (reply.done ? ProbeDone : ProbeNotDone) + reply.text;
     if (FILE *file = _wfopen(ProbeFile(ProbeReplyName).c_str(), L"wb")) {
         fwrite(text.data(), 1, text.size(), file);
         fclose(file);
@@ -522,7 +523,7 @@ LRESULT CALLBACK SentHook(int code, WPARAM wparam, LPARAM lparam)
                         sender == ISMEX_NOSEND ? Receipt::SameThread : Receipt::OtherThread);
         } else if (ProbeMessage != 0 && message->message == ProbeMessage) {
             MainWindow = message->hwnd;
-            AnswerRequest();
+            AnswerRequest(message->wParam);
         }
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);

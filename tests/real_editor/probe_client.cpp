@@ -27,21 +27,24 @@ Found AskProbe(const std::string &verb, const std::vector<std::string> &words, D
     const HWND main = Named(Window::Main);
     if (main == nullptr)
         return NotHolding("the editor's main window is not there to ask the probe " + verb);
+    static WPARAM requests = 0;
+    const std::string number = std::to_string(++requests);
     const std::wstring reply_path = ProbeFile(ProbeReplyName);
     DeleteFileW(reply_path.c_str());
     FILE *file = _wfopen(ProbeFile(ProbeRequestName).c_str(), L"wb");
     if (file == nullptr)
         return NotHolding("cannot write the probe's request file");
-    fwrite(request.data(), 1, request.size(), file);
+    fprintf(file, "%s\t%s", number.c_str(), request.c_str());
     fclose(file);
     DWORD_PTR ignored;
-    if (!SendMessageTimeoutW(main, RegisterWindowMessageW(ProbeMessageName), 0, 0,
+    if (!SendMessageTimeoutW(main, RegisterWindowMessageW(ProbeMessageName), requests, 0,
                              SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout_ms, &ignored))
         return NotHolding("the probe did not answer " + verb + " within " +
                           std::to_string(timeout_ms) + " ms");
     std::string reply;
-    if (!ReadWhole(reply_path, reply))
+    if (!ReadWhole(reply_path, reply) || reply.compare(0, number.size() + 1, number + "\n") != 0)
         return NotHolding("the probe wrote no reply to " + verb);
+    reply.erase(0, number.size() + 1);
     const size_t done = sizeof ProbeDone - 1, not_done = sizeof ProbeNotDone - 1;
     if (reply.compare(0, done, ProbeDone) == 0)
         return Holding(reply.substr(done));

@@ -8,6 +8,13 @@
 
 #include <string>
 
+// A rectangle as every reply gives it: "LEFT TOP RIGHT BOTTOM", in screen coordinates.
+inline std::string RectText(const RECT &rect)
+{
+    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+           std::to_string(rect.right) + " " + std::to_string(rect.bottom);
+}
+
 // The text without the line end it was read with.
 inline std::string WithoutLineEnd(std::string text)
 {
@@ -16,7 +23,8 @@ inline std::string WithoutLineEnd(std::string text)
     return text;
 }
 
-// Sent to the editor's main window: the probe answers the request in its file with its reply.
+// Sent to the editor's main window, its wparam the request's number: the probe answers the
+// request in its file, "NUMBER\tREQUEST", with its reply, "NUMBER\n" and the status line first.
 const wchar_t ProbeMessageName[] = L"PokoranEditorProbe";
 const wchar_t ProbeRequestName[] = L"request.txt";
 const wchar_t ProbeReplyName[] = L"reply.txt";

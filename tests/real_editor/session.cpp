@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "conditions.h"
 #include "editor_windows.h"
@@ -23,6 +24,8 @@ struct State {
     HANDLE job = nullptr; // ends the editor when this program ends, however it ends
     HANDLE editor = nullptr;
     bool quit_last = false;
+    bool host_files_instead = false; // the test's own, not POKORAN_HOST_FILES
+    LONG ending = 0; // set once by the session's end or by the watchdog, whichever comes first
 } Session;
 
 bool IsFolder(const std::wstring &path)
@@ -116,8 +119,8 @@ void LayOut(const Setup &setup)
     if (!CopyFileW(Session.files.aviutl.c_str(), exe.c_str(), FALSE))
         Fail("cannot copy " + Utf8FromWide(Session.files.aviutl) + " to the editor's folder");
     // The editor's code page, 932, asked for in a manifest beside it: where the system's own is
-    // another (1252 on an English Windows), Windows 10 1903 and later give it that of the
-    // manifest's locale, and Wine does too; a Japanese system gives 932 in any case.
+    // another (1252 on an English Windows), Windows 11 and Windows Server 2022 and later give it
+    // that of the manifest's locale, and Wine does too; a Japanese system gives 932 in any case.
     if (!CopyFileW(BesideThisProgram(L"code_page_932.manifest").c_str(),
                    (exe + L".manifest").c_str(), FALSE))
         Fail("cannot put code_page_932.manifest (beside the test program) beside aviutl.exe");
@@ -135,7 +138,24 @@ void LayOut(const Setup &setup)
     std::string parts;
     for (const std::string &part : SetupParts())
         parts += (parts.empty() ? "" : ", ") + part;
-    Say("the setup: " + parts);
+    Say("the setup: " + parts + "; the screen " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " x " +
+        std::to_string(GetSystemMetrics(SM_CYSCREEN)));
+    // A run that says which setup it tests (the editors workflow's legs: "aviutl-1.10
+    // exedit-0.92 patch.aul-r42") is that setup, in the parts this test has: 拡張編集 where it
+    // has it, the host files where they are the run's.
+    const char *expected = getenv("POKORAN_EXPECT_SETUP");
+    std::vector<std::string> wanted;
+    for (const char *word = expected ? expected : ""; *word;) {
+        const size_t length = strcspn(word, " ");
+        const std::string part(word, length);
+        if (!part.empty() && (part.rfind("exedit-", 0) != 0 || setup.exedit) &&
+            (part.rfind("patch.aul-", 0) != 0 || !Session.host_files_instead))
+            wanted.push_back(part);
+        word += length + (word[length] == ' ');
+    }
+    if (!wanted.empty())
+        Expect("the setup is the one this run tests (" + std::string(expected) + ")",
+               wanted == SetupParts() ? Holding() : NotHolding("it is " + parts));
 }
 
 // The editor ready within the deadline: its main window shown, waiting for input, the probe
@@ -184,8 +204,9 @@ Found Loaded(const std::vector<std::wstring> &modules, const std::wstring &name)
         if (SamePath(module, path))
             return Holding();
     std::string listed;
+    const std::wstring folder = LongPath(Session.folder);
     for (const std::wstring &module : modules)
-        if (_wcsnicmp(LongPath(module).c_str(), LongPath(Session.folder).c_str(), Session.folder.size()) == 0)
+        if (_wcsnicmp(LongPath(module).c_str(), folder.c_str(), folder.size()) == 0)
             listed += " " + Utf8FromWide(module.substr(module.find_last_of(L'\\') + 1));
     return NotHolding(Utf8FromWide(name) + " is in its folder, and not among the modules it loaded (of its folder:" +
                       listed + ")");
@@ -293,19 +314,24 @@ void EndEditor()
     SetEditorProcess(0);
 }
 
-// Ends the session after its limit, so that a test that hangs ends with its editor.
+// Ends the session after its limit, so that a test that hangs ends with its editor: unless the
+// session is ending already, it keeps what a failure leaves, ends the editor and the program at
+// once, wherever the test stands.
 DWORD WINAPI Watchdog(void *limit)
 {
     const DWORD seconds = static_cast<DWORD>(reinterpret_cast<uintptr_t>(limit));
     Sleep(seconds * 1000);
+    if (InterlockedExchange(&Session.ending, 1) != 0)
+        return 0;
     printf("FAILED: the session ran past its limit of %lu s\n", static_cast<unsigned long>(seconds));
     fflush(stdout);
     Keep();
-    if (Session.job != nullptr)
-        TerminateJobObject(Session.job, 1);
+    TerminateJobObject(Session.job, 1);
     EndEditor();
     RemoveTree(Session.work);
-    ExitProcess(1);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+    return 1;
 }
 
 } // namespace
@@ -315,8 +341,10 @@ void SessionBegin(const SessionFiles &files, const std::string &name, bool exedi
     Session.files = files;
     Session.name = name;
     Session.exedit = exedit;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
+    wchar_t temp[MAX_PATH] = L"";
+    const DWORD temp_length = GetTempPathW(MAX_PATH, temp);
+    if (temp_length == 0 || temp_length >= MAX_PATH)
+        Fail("no folder for temporary files (GetTempPath)");
     std::wstring temp_folder = LongPath(temp);
     if (!temp_folder.empty() && temp_folder.back() == L'\\')
         temp_folder.pop_back();
@@ -327,11 +355,14 @@ void SessionBegin(const SessionFiles &files, const std::string &name, bool exedi
         Fail("cannot make the session's folder " + Utf8FromWide(Session.work));
     Session.folder = Session.work + L"\\editor";
     SetEnvironmentVariableW(L"POKORAN_PROBE_DIR", (Session.work + L"\\probe").c_str());
+    // The editor in a job that ends it when this program ends, however it ends (CTest's timeout
+    // included): on a runner's one desktop, an editor left over would take the next test's clicks.
     Session.job = CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (Session.job != nullptr)
-        SetInformationJobObject(Session.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    if (Session.job == nullptr ||
+        !SetInformationJobObject(Session.job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        Fail("cannot make the job that ends the editor with the test (error " + std::to_string(GetLastError()) + ")");
     SetFailureDetails(ProbeSaw);
     const char *limit = getenv("POKORAN_SESSION_LIMIT");
     const uintptr_t seconds = limit && atoi(limit) > 0 ? static_cast<uintptr_t>(atoi(limit)) : 240;
@@ -340,6 +371,8 @@ void SessionBegin(const SessionFiles &files, const std::string &name, bool exedi
 
 void SessionEnd(bool failed)
 {
+    if (InterlockedExchange(&Session.ending, 1) != 0)
+        Sleep(INFINITE); // the watchdog ends the program
     SetFailureDetails(nullptr);
     if (failed)
         Keep();
@@ -366,8 +399,13 @@ void EditorStart(const Setup &setup)
     if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
                         nullptr, Session.folder.c_str(), &startup, &started))
         Fail("cannot start " + Utf8FromWide(exe) + " (error " + std::to_string(GetLastError()) + ")");
-    if (Session.job != nullptr)
-        AssignProcessToJobObject(Session.job, started.hProcess);
+    if (!AssignProcessToJobObject(Session.job, started.hProcess)) {
+        const DWORD error = GetLastError();
+        TerminateProcess(started.hProcess, 1);
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        Fail("cannot put the editor in the job that ends it with the test (error " + std::to_string(error) + ")");
+    }
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     Session.editor = started.hProcess;
@@ -406,7 +444,7 @@ void EditorQuit()
     char hex[16];
     snprintf(hex, sizeof hex, "%#lx", static_cast<unsigned long>(code));
     Expect("the editor ended through ファイル → 終了, with no fault",
-           code < 0xc0000000 ? Holding() : NotHolding("it ended by the exception " + std::string(hex)));
+           code < 0x80000000 ? Holding() : NotHolding("it ended by the exception " + std::string(hex)));
     Session.quit_last = true;
 }
 
@@ -457,6 +495,7 @@ void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &f
     if (Session.laid_out)
         Fail("the host files are given before the editor's first start");
     Session.files.host_files = Session.work + L"\\host-files";
+    Session.host_files_instead = true;
     CreateDirectoryW(Session.files.host_files.c_str(), nullptr);
     for (const auto &[name, content] : files) {
         FILE *file = _wfopen((Session.files.host_files + L"\\" + name).c_str(), L"wb");

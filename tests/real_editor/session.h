@@ -39,9 +39,12 @@ void SessionBegin(const SessionFiles &files, const std::string &name, bool exedi
 // Ends it: a failed session keeps its screen and logs; the editor is ended, its folder removed.
 void SessionEnd(bool failed);
 
-// Starts the editor and waits, within one minute in all, until its main window shows, it waits
-// for input (a dialog it shows while it starts is up by then), the probe is in and watching,
-// and the checks above hold; then its main window is brought to the foreground.
+// Starts the editor and waits, within one minute, until its main window shows, it waits for input
+// (a dialog it shows while it starts is up by then), and the probe is in and watching; then makes
+// the checks above, each with a deadline of its own, and brings its main window to the
+// foreground. At the first start it says which setup it has (setup.h), and with
+// POKORAN_EXPECT_SETUP ("aviutl-1.10 exedit-0.92 patch.aul-r42", as the editors workflow gives
+// it) fails when that is not the setup.
 void EditorStart(const Setup &setup = {});
 // Quits the editor as a user does, through ファイル → 終了 clicked in its menu bar, and waits
 // until it has ended, with no fault.

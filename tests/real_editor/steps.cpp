@@ -115,11 +115,16 @@ void PressButton(const std::string &text)
 {
     const HWND dialog = Named(Window::Dialog);
     const std::wstring wide = WideFromUtf8(text);
-    for (HWND child : dialog ? Children(dialog) : std::vector<HWND>())
-        if (ClassOf(child) == L"Button" && TitleOf(child) == wide) {
-            PostMessageW(child, BM_CLICK, 0, 0);
+    for (HWND child : dialog ? Children(dialog) : std::vector<HWND>()) {
+        RECT rect;
+        if (ClassOf(child) == L"Button" && TitleOf(child) == wide && GetWindowRect(child, &rect)) {
+            // A check box is clicked on its box, at its left, not on its text.
+            if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX)
+                rect.right = rect.left + (rect.bottom - rect.top);
+            ClickIn(rect);
             return;
         }
+    }
     Fail("no button " + text + " in the dialog shown");
 }
 

@@ -29,7 +29,7 @@ void FocusMain();
 // The dialog shown now (WHAT, for the report) closed with OK, or with キャンセル.
 void DialogOk(const std::string &what);
 void DialogCancel(const std::string &what);
-// The dialog's button or check box TEXT pressed, as a click does.
+// The dialog's button or check box TEXT clicked.
 void PressButton(const std::string &text);
 // The texts of the dialog's controls that have one.
 std::vector<std::string> DialogTexts();

@@ -56,7 +56,7 @@ Found FilterCount(size_t expected)
 void ExpectNoDialog()
 {
     for (HWND window : EditorWindows())
-        if (ClassOf(window) == L"#32770")
+        if (ClassOf(window) == L"#32770" && IsWindowVisible(window))
             Fail("no dialog as the editor starts: it shows \"" + Utf8FromWide(TitleOf(window)) + "\"");
     Expect("no dialog as the editor starts", Holding());
 }
@@ -181,11 +181,12 @@ void PlaybackWindowClosed()
     FocusMain();
     Press({key::Space});
     Expect("Space reaches the editor", ArrivedOnly(arrivals::play));
+    MarkArrivals();
     Expect("the main window stays at frame 1", Hold(2, {CursorIs(1)}));
     MenuInvoke("表示/再生ウィンドウの表示");
     Expect("the playback window shown", Wait(10, {Shown(Window::Playback)}));
-    Expect("nothing played unseen: the playback window, shown, is at frame 1 and stays there",
-           Hold(1, {FrameIs(1)}));
+    Expect("nothing played unseen: the playback window, shown, is at frame 1 and stays there, and is sent nothing",
+           Hold(1, {FrameIs(1), Arrived(arrivals::nothing)}));
 }
 
 void PlaybackInMainWindow()
