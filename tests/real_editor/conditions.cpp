@@ -224,6 +224,12 @@ struct TextBoxCondition : Condition {
     }
 };
 
+struct ProbeDoneCondition : Condition {
+    std::string verb, word;
+    ProbeDoneCondition(const std::string &verb, const std::string &word) : verb(verb), word(word) {}
+    Found Ask(DWORD left_ms) override { return AskProbe(verb, {word}, left_ms); }
+};
+
 // The probe's log since the mark; false, with what is wrong in `error`.
 bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
 {
@@ -241,11 +247,10 @@ bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
 struct ArrivedCondition : Condition {
     const ExpectedArrivals &table;
     explicit ArrivedCondition(const ExpectedArrivals &table) : table(table) {}
+    // The log first, and only when it agrees the probe's status: what it counts (hooks lost,
+    // lines lost) never goes back, so that watching now is watching all along.
     Found Ask(DWORD left_ms) override
     {
-        const Found status = AskProbe("status", {}, left_ms);
-        if (!status.holds)
-            return NotHolding("the probe is not watching: " + status.seen);
         std::vector<Interaction> arrivals;
         std::string error;
         if (!ArrivalsSinceMark(arrivals, error))
@@ -254,7 +259,8 @@ struct ArrivedCondition : Condition {
         const std::string mismatch = Mismatch(arrivals, ArrivalsHere(table, differs));
         if (!mismatch.empty())
             return NotHolding(std::string("not ") + table.name + " (" + table.what + ")" + differs + ": " + mismatch);
-        return Holding();
+        const Found status = AskProbe("status", {}, left_ms);
+        return status.holds ? Holding() : NotHolding("the probe is not watching: " + status.seen);
     }
 };
 
@@ -335,6 +341,10 @@ Cond RowSelected(const std::string &row, const std::string &key)
 Cond Checked(const std::string &text) { return std::make_shared<CheckedCondition>(text); }
 Cond TextBoxHolds(const std::string &text) { return std::make_shared<TextBoxCondition>(text); }
 Cond Arrived(const ExpectedArrivals &table) { return std::make_shared<ArrivedCondition>(table); }
+Cond ProbeAnswersDone(const std::string &verb, const std::string &word)
+{
+    return std::make_shared<ProbeDoneCondition>(verb, word);
+}
 
 Found ArrivedOnly(const ExpectedArrivals &table)
 {

@@ -52,6 +52,8 @@ Cond PopupItem(const std::string &item);
 Cond RowSelected(const std::string &row, const std::string &key); // the dialog's list
 Cond Checked(const std::string &text); // the dialog's check box
 Cond TextBoxHolds(const std::string &text); // 拡張編集's settings dialog's first text box
+// The probe's request VERB WORD is done (one that says whether something happened yet).
+Cond ProbeAnswersDone(const std::string &verb, const std::string &word);
 // What reached the playback window since the log was last marked (MarkArrivals) is the table,
 // the probe watching all along.
 Cond Arrived(const ExpectedArrivals &table);

@@ -43,6 +43,9 @@ UINT ProbeMessage;
 HWND MainWindow;
 HHOOK SentHookHandle, PostedHookHandle;
 int LostLines; // lines that could not be written to events.txt
+// The marks posted after the commands invoke posts: the last one posted, and the last taken in
+// its second round (taken, then posted once more behind what came meanwhile, and taken again).
+LPARAM MarksPosted, MarkTaken;
 
 bool Append(const wchar_t *name, const std::string &line)
 {
@@ -137,7 +140,10 @@ Reply Invoke(const std::wstring &path)
         return NotDone("a menu, not an item\n");
     if (!PostMessageW(MainWindow, WM_COMMAND, id, 0))
         return NotDone("cannot post the command\n");
-    return Done("posted " + std::to_string(id) + "\n");
+    // Behind it a mark, by which "taken" tells when the editor's thread has taken the command
+    // and what it posted itself while it handled it.
+    PostMessageW(MainWindow, ProbeMessage, 1, ++MarksPosted);
+    return Done("posted " + std::to_string(id) + " " + std::to_string(MarksPosted) + "\n");
 }
 
 struct ListSearch {
@@ -431,7 +437,15 @@ const Request Requests[] = {
      [](const std::vector<std::wstring> &) { return Modules(); }},
     {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",
      [](const std::vector<std::wstring> &words) { return ListMenu(words[0]); }},
-    {"invoke", "PATH", "posts the main window the command of the menu item at PATH",
+    {"taken", "MARK",
+     "done once the editor's thread has taken the command that invoke's MARK follows, and every "
+     "message posted while it was handled",
+     [](const std::vector<std::wstring> &words) {
+         return _wtol(words[0].c_str()) <= MarkTaken ? Done("taken\n") : NotDone("not taken yet\n");
+     }},
+    {"invoke", "PATH",
+     "posts the main window the command of the menu item at PATH, and a mark behind it: "
+     "\"posted ID MARK\"",
      [](const std::vector<std::wstring> &words) { return Invoke(words[0]); }},
     {"rows", "TITLE",
      "the rows of the lists in the editor's window titled TITLE, \"CELL\\tCELL...\"",
@@ -533,6 +547,12 @@ LRESULT CALLBACK PostedHook(int code, WPARAM wparam, LPARAM lparam)
 {
     if (code == HC_ACTION && wparam == PM_REMOVE) {
         const auto *message = reinterpret_cast<const MSG *>(lparam);
+        if (ProbeMessage != 0 && message->message == ProbeMessage) {
+            if (message->wParam == 1) // its first round: once more, behind what came meanwhile
+                PostMessageW(message->hwnd, ProbeMessage, 2, message->lParam);
+            else
+                MarkTaken = std::max(MarkTaken, message->lParam);
+        }
         if (message->message == WM_COMMAND)
             NoteCommand(Did::Posted, message->hwnd, message->wParam, message->lParam,
                         Receipt::NotSeen);

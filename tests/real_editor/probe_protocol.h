@@ -25,6 +25,7 @@ inline std::string WithoutLineEnd(std::string text)
 
 // Sent to the editor's main window, its wparam the request's number: the probe answers the
 // request in its file, "NUMBER\tREQUEST", with its reply, "NUMBER\n" and the status line first.
+// Posted to it, with wparam 1 or 2, it is a mark of the probe's own (invoke, taken).
 const wchar_t ProbeMessageName[] = L"PokoranEditorProbe";
 const wchar_t ProbeRequestName[] = L"request.txt";
 const wchar_t ProbeReplyName[] = L"reply.txt";

@@ -6,6 +6,7 @@
 
 #include "conditions.h"
 #include "probe_client.h"
+#include "probe_protocol.h"
 #include "session.h"
 #include "text.h"
 
@@ -49,8 +50,10 @@ unsigned Number(const std::string &text) { return static_cast<unsigned>(strtoul(
 void MenuInvoke(const std::string &path)
 {
     const std::string posted = Expect(path + " chosen", AskProbe("invoke", {path}));
-    if (posted.rfind("posted ", 0) != 0)
+    const size_t mark = posted.find_last_of(' ');
+    if (posted.rfind("posted ", 0) != 0 || mark == std::string::npos)
         Fail("the probe did not post " + path + "'s command: " + posted);
+    Expect("and the editor took it", Wait(10, {ProbeAnswersDone("taken", WithoutLineEnd(posted.substr(mark + 1)))}));
 }
 
 std::string MenuItems(const std::string &path)
