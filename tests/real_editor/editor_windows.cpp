@@ -117,6 +117,13 @@ std::vector<HWND> EditorWindows()
     if (Editor == 0)
         return {};
     std::vector<HWND> all, windows;
+    // The editor makes its windows on its one user-interface thread, its main window's: once
+    // that is there, its windows are asked for, not every window of the desktop.
+    if (HWND main = StillNamed(Window::Main)) {
+        EnumThreadWindows(GetWindowThreadProcessId(main, nullptr), CollectWindow,
+                          reinterpret_cast<LPARAM>(&windows));
+        return windows;
+    }
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
     for (HWND window : all)
         if (ProcessOf(window) == Editor)

@@ -49,7 +49,7 @@ bool Exists(const std::wstring &path, bool folder)
 
 int Usage()
 {
-    fprintf(stderr, "usage: editor-tests --list\n"
+    printf("usage: editor-tests --list\n"
                     "       editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST\n");
     return 2;
 }
