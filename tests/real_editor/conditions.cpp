@@ -289,7 +289,9 @@ Found Watch(double seconds, std::initializer_list<Cond> conditions, bool hold)
             return NotHolding("after " + std::to_string(waited) + " ms of " + std::string(length) + " s: " + seen);
         if (GetTickCount() - start >= length_ms)
             return hold ? Holding(value) : NotHolding("not within " + std::string(length) + " s; last seen: " + seen);
-        Sleep(100);
+        // Most of what a test waits for comes within a tenth of a second of what it did: asked
+        // again every fiftieth of a second for the first fifth, then every tenth.
+        Sleep(waited < 200 ? 20 : 100);
     }
 }
 

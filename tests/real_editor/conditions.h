@@ -1,4 +1,5 @@
-// What a test waits for in the editor, asked in this one process every tenth of a second:
+// What a test waits for in the editor, asked in this one process every tenth of a second (every
+// fiftieth in the first fifth of a second):
 // Wait(SECONDS, {CONDITION...}) until all hold, Hold(SECONDS, {CONDITION...}) for as long
 // as all hold. Each gives a Found for Expect: on a wait that ends in time, the last
 // condition's value (a frame, a title, a rectangle); otherwise what was seen last.
