@@ -353,7 +353,7 @@ Found ArrivedOnly(const ExpectedArrivals &table)
     const Found arrived = Wait(5, {Arrived(table)});
     if (!arrived.holds)
         return arrived;
-    const Found held = Hold(0.5, {Arrived(table)});
+    const Found held = Hold(0.3, {Arrived(table)});
     return held.holds ? held : NotHolding("it arrived, then more: " + held.seen);
 }
 

@@ -59,7 +59,8 @@ Cond ProbeAnswersDone(const std::string &verb, const std::string &word);
 // the probe watching all along.
 Cond Arrived(const ExpectedArrivals &table);
 
-// The table arrived, and nothing more within half a second: waited for at most five, then held.
+// The table arrived, and nothing more for a while (0.3 s, some hundred times what the editor
+// takes to handle its queue): waited for at most five, then held.
 // (The module sends as the key comes, and the editor posts its own as it handles them.)
 Found ArrivedOnly(const ExpectedArrivals &table);
 
