@@ -230,8 +230,8 @@ struct ProbeDoneCondition : Condition {
     Found Ask(DWORD left_ms) override { return AskProbe(verb, {word}, left_ms); }
 };
 
-// The probe's log since the mark; false, with what is wrong in `error`.
-bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
+// The probe's log, its whole lines; false, with what is wrong in `error`.
+bool LoggedArrivals(std::vector<Interaction> &arrivals, std::string &error)
 {
     std::string lines; // no file yet: nothing has reached the playback window
     ReadWhole(ProbeFile(ProbeLogName), lines);
@@ -240,6 +240,14 @@ bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
         error = "the probe's log holds a line that is none: " + error;
         return false;
     }
+    return true;
+}
+
+// The probe's log since the mark.
+bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
+{
+    if (!LoggedArrivals(arrivals, error))
+        return false;
     arrivals.erase(arrivals.begin(), arrivals.begin() + std::min(MarkedLines, arrivals.size()));
     return true;
 }
@@ -359,21 +367,19 @@ Found ArrivedOnly(const ExpectedArrivals &table)
 
 void MarkArrivals()
 {
-    std::string lines;
-    ReadWhole(ProbeFile(ProbeLogName), lines);
-    MarkedLines = 0;
-    for (char c : lines)
-        MarkedLines += c == '\n';
+    std::vector<Interaction> arrivals;
+    std::string error;
+    if (!LoggedArrivals(arrivals, error))
+        Fail("cannot mark the probe's log: " + error);
+    MarkedLines = arrivals.size();
 }
 
 std::string ArrivalsText()
 {
-    std::string lines;
-    ReadWhole(ProbeFile(ProbeLogName), lines);
     std::vector<Interaction> arrivals;
     std::string error;
-    if (!ParseArrivals(lines, arrivals, error))
-        return "the probe's log holds a line that is none: " + error;
+    if (!LoggedArrivals(arrivals, error))
+        return error;
     std::string text;
     for (size_t i = 0; i < arrivals.size(); ++i) {
         if (i == MarkedLines && MarkedLines > 0)

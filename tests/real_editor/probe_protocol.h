@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // A rectangle as every reply gives it: "LEFT TOP RIGHT BOTTOM", in screen coordinates.
 inline std::string RectText(const RECT &rect)
@@ -21,6 +22,19 @@ inline std::string WithoutLineEnd(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
+}
+
+// The lines of a reply (or any text), without their line ends ("\n" or "\r\n").
+inline std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(WithoutLineEnd(text.substr(start, end - start)));
+    }
+    return lines;
 }
 
 // Sent to the editor's main window, its wparam the request's number: the probe answers the

@@ -192,8 +192,8 @@ std::vector<std::wstring> LoadedModules()
 {
     const std::string listed = Expect("the modules loaded in the editor's process listed", AskProbe("modules"));
     std::vector<std::wstring> modules;
-    for (size_t start = 0, end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1)
-        modules.push_back(WideFromUtf8(listed.substr(start, end - start)));
+    for (const std::string &line : Lines(listed))
+        modules.push_back(WideFromUtf8(line));
     return modules;
 }
 
@@ -204,7 +204,7 @@ Found Loaded(const std::vector<std::wstring> &modules, const std::wstring &name)
         if (SamePath(module, path))
             return Holding();
     std::string listed;
-    const std::wstring folder = LongPath(Session.folder);
+    const std::wstring folder = LongPath(Session.folder) + L"\\";
     for (const std::wstring &module : modules)
         if (_wcsnicmp(LongPath(module).c_str(), folder.c_str(), folder.size()) == 0)
             listed += " " + Utf8FromWide(module.substr(module.find_last_of(L'\\') + 1));

@@ -18,18 +18,6 @@ namespace {
 const int TimelineLayerStart = 68; // just right of the layer names: the start of the project
 const int TimelineLayer1Middle = 59;
 
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; start < text.size(); start = end + 1) {
-        end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
 RECT RectFrom(const std::string &what, const std::string &text)
 {
     RECT rect;

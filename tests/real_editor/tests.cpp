@@ -9,6 +9,7 @@
 
 #include "conditions.h"
 #include "probe_client.h"
+#include "probe_protocol.h"
 #include "session.h"
 #include "steps.h"
 #include "text.h"
@@ -69,12 +70,10 @@ Found SameTexts(const std::vector<std::string> &got, const std::vector<std::stri
 // The menu's items, as MenuItems gives them, hold TEXT enabled.
 Found EnabledItem(const std::string &items, const std::string &text)
 {
-    for (size_t start = 0, end; (end = items.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = items.substr(start, end - start);
+    for (const std::string &line : Lines(items))
         if (line.rfind(text + "\t", 0) == 0 && line.size() > 8 &&
             line.compare(line.size() - 8, 8, "\tenabled") == 0)
             return Holding();
-    }
     return NotHolding("the items: " + items);
 }
 
@@ -268,9 +267,7 @@ void SettingsMenuItem()
     Expect("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
     Found line = NotHolding("no such line");
     for (const std::string &text : DialogTexts())
-        for (size_t start = 0, end; start < text.size(); start = end + 1) {
-            end = std::min(text.find('\n', start), text.size());
-            const std::string shown = text.substr(start, end - start - (text[end - 1] == '\r'));
+        for (const std::string &shown : Lines(text)) {
             Say(shown);
             if (shown == "ポコラン ( pokoran.auf )")
                 line = Holding();
