@@ -1,7 +1,8 @@
 // What the texts say agrees with what is tested and with each other:
 //   setups    the setups the editors workflow tests (its matrix's rows, each a setup name and
 //             its parts: aviutl-1.10, exedit-0.92, patch.aul-r42; a row with an aviutl and no
-//             name is a fault) are the story: the apm data
+//             name is a fault, and so is one whose name is not the one its parts make,
+//             setup_name.cjs, since the texts are held to the names) are the story: the apm data
 //             declares exactly their AviUtl versions, and each read-me's 動作環境 (the README's
 //             "### 動作環境", the release read-me's "■ 動作環境") names every setup as the
 //             workflow names it, names no combination, AviUtl, 拡張編集 or patch.aul that no
@@ -18,6 +19,7 @@
 const path = require('path');
 const fs = require('fs');
 const YAML = require(path.join(process.argv[2], 'yaml'));
+const setupName = require('./setup_name.cjs');
 const read = (file) => fs.readFileSync(file, 'utf8').replace(/\r/g, '');
 
 function check([workflow, apmData, readme, releaseReadme, bugForm]) {
@@ -33,6 +35,14 @@ for (const [id, job] of Object.entries(YAML.parse(read(workflow))?.jobs || {})) 
                 fault(workflow, `job "${id}", row ${i + 1} of its matrix: a setup with no name (setup), which the texts could not name`);
             continue;
         }
+        let name;
+        try {
+            name = setupName(row);
+        } catch (error) {
+            name = `(none: ${error.message})`;
+        }
+        if (row.setup !== name)
+            fault(workflow, `job "${id}", row ${i + 1} of its matrix: named "${row.setup}", where its parts make it "${name}"`);
         const version = (part, prefix) => (typeof part === 'string' && part.startsWith(prefix) ? part.slice(prefix.length) : undefined);
         setups.push({
             name: row.setup,

@@ -18,6 +18,27 @@
 //                under the key it was restored by, in a step that runs whether the tests pass or
 //                not: before the first step that runs them, or with always() or !cancelled();
 //                actions/cache itself, which saves only when the whole job passed, is refused
+//   names        a matrix row's setup is named after its parts, as the texts name it
+//                (setup_name.cjs): aviutl-1.10, exedit-0.92 and host-files patch.aul-r42 make
+//                "AviUtl 1.10 + 拡張編集 0.92 + patch.aul r42"
+// and of the legs, the jobs that run the tests in the editor, that each one that fails, hangs
+// or is cancelled still says what became of it:
+//   timeout      each step that runs the tests has a timeout-minutes below its job's, so that a
+//                run that hangs leaves the steps after it time to report
+//   always       each upload of a leg and its row of the summary run with if: always(), not
+//                only on failure(), when not cancelled or when all passed; the job that makes
+//                the table of the rows too
+//   summary      that table is made with the workflow (scripts/test-summary table FOLDER
+//                WORKFLOW), so that a leg with no row is said not to have run; the legs it
+//                reads from the file are the matrices' rows, each job's, and each leg writes its
+//                row into the file named for it (ID-JOB.md, its platform JOB capitalised)
+//   diagnosis    a Windows leg says what its tests meet (editor-tests.exe --diagnose) in a step
+//                before them, and after them, with always(), takes the desktop's picture
+//                (editor-tests.exe --desktop) and says it again
+//   crashes      a Windows leg, before its tests, turns Windows Error Reporting's dialog off and
+//                asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe)
+//   screen       the step that sets the screen's size (Set-DisplayResolution) cannot stop the leg
+//                (continue-on-error: true): the tests do not need the larger screen
 //   release      a job that publishes (it holds contents: write) runs only once every job it
 //                needs passed (no always(), failure() or cancelled() in its if), and needs,
 //                itself or through those, a job that runs the tests (scripts/test) and one that
@@ -34,7 +55,9 @@
 //   node workflow_rules.cjs MODULES_FOLDER CHECKOUT FILE...
 const path = require('path');
 const fs = require('fs');
+const { execFileSync } = require('child_process');
 const YAML = require(path.join(process.argv[2], 'yaml'));
+const setupName = require('./setup_name.cjs');
 
 const checkout = process.argv[3];
 const commit = /^[^@\s]+@[0-9a-f]{40}$/;
@@ -95,6 +118,7 @@ function rules(file) {
     const editorJobs = [];
     cacheRules(doc, fault);
     releaseRules(doc, fault);
+    legRules(doc, fault, file);
 
     const workflowPermissions = doc.get('permissions', true);
     const jobs = doc.get('jobs', true);
@@ -207,6 +231,140 @@ function cacheRules(doc, fault) {
                     fault(pair.key, `${stepName(save, j)} saves ${save.with?.path} only once ${stepName(steps[firstTests], firstTests)}, which runs the tests, passed`, 'cache');
             }
         });
+    }
+}
+
+// The legs: the jobs that run the tests in the editor (a step gives POKORAN_AVIUTL).
+const givesEditor = (step) => (step.env !== null && typeof step.env === 'object' && 'POKORAN_AVIUTL' in step.env) ||
+    (typeof step.run === 'string' && /\bPOKORAN_AVIUTL=/.test(step.run));
+const runText = (step) => (typeof step.run === 'string' ? step.run : '');
+const capitalised = (word) => word.charAt(0).toUpperCase() + word.slice(1);
+// Why an if does not run its step whatever came before, or null when it does (always() alone).
+function notAlways(condition) {
+    const text = condition === undefined ? '' : String(condition).trim();
+    if (/^(\$\{\{\s*)?always\(\)(\s*\}\})?$/.test(text))
+        return null;
+    if (text === '')
+        return 'runs only when every step before it passed (no if)';
+    if (/\bfailure\(\)/.test(text) && !/\balways\(\)/.test(text))
+        return `runs only when a step before it failed (if: ${text})`;
+    if (/!\s*cancelled\(\)/.test(text) && !/\balways\(\)/.test(text))
+        return `does not run in a leg cancelled or out of its time (if: ${text})`;
+    return `runs only when ${text}, not whatever came before`;
+}
+
+function legRules(doc, fault, file) {
+    const jobs = jobsOf(doc);
+    const stepNode = (pair, i) => {
+        const node = pair.value.get('steps', true)?.items?.[i];
+        return (YAML.isMap(node) && node.get('name', true)) || node || pair.key;
+    };
+    const matrixRows = (job) => {
+        const include = job.strategy?.matrix?.include;
+        return Array.isArray(include) ? include : [];
+    };
+
+    // The names of the setups, in every job with a matrix of them.
+    for (const [id, pair, job] of jobs)
+        matrixRows(job).forEach((row, i) => {
+            if (!row || typeof row !== 'object' || !('aviutl' in row))
+                return;
+            const node = pair.value.getIn(['strategy', 'matrix', 'include'], true)?.items?.[i];
+            const which = `job "${id}", matrix row ${i + 1}${row.id ? ` (${row.id})` : ''}`;
+            let name;
+            try {
+                name = setupName(row);
+            } catch (error) {
+                return fault(node, `${which}: its parts make no setup's name: ${error.message}`, 'names');
+            }
+            if (row.setup !== name) {
+                const parts = ['aviutl', 'exedit', 'host-files'].filter((key) => row[key]).map((key) => row[key]).join(', ');
+                fault(node, `${which}: named "${row.setup}", where its parts (${parts}) make it "${name}"`, 'names');
+            }
+        });
+
+    const legs = [];
+    for (const [id, pair, job] of jobs) {
+        const steps = stepsOf(job);
+        // The tests: the step that gives them the editor (the one that runs scripts/test or ctest).
+        const first = steps.findIndex(givesEditor);
+        if (first < 0)
+            continue;
+        const windows = /windows/i.test(JSON.stringify(job['runs-on'] ?? ''));
+        for (const row of matrixRows(job))
+            if (row && typeof row === 'object' && typeof row.id === 'string' && typeof row.setup === 'string')
+                legs.push(`${row.id}-${id}|${row.setup}|${capitalised(id)}`);
+
+        const limit = Number(job['timeout-minutes'] ?? 360);
+        steps.forEach((step, i) => {
+            const name = stepName(step, i);
+            if (givesEditor(step)) {
+                const own = step['timeout-minutes'];
+                if (own === undefined)
+                    fault(stepNode(pair, i), `job "${id}", ${name}: runs the tests with no timeout-minutes of its own: a run that hangs takes the job's whole time (${limit} minutes), and the leg is cancelled with nothing sent; give it one below the job's`, 'timeout');
+                else if (!(Number(own) < limit))
+                    fault(stepNode(pair, i), `job "${id}", ${name}: its timeout-minutes (${own}) is not below the job's (${limit}): a run that hangs leaves the steps after it no time to report`, 'timeout');
+            }
+            const upload = action(step) === 'actions/upload-artifact';
+            const row = /(^|[\s;&|()])scripts\/test-summary\s+row\b/m.test(runText(step));
+            if (upload || row) {
+                const why = notAlways(step.if);
+                if (why !== null)
+                    fault(stepNode(pair, i), `job "${id}", ${name}: ${upload ? 'an upload' : 'the row of the summary'} that ${why}: a leg that passed, failed, ran out of time or was cancelled sends it all the same; give it if: always()`, 'always');
+            }
+            if (row && !(runText(step).includes(`build/summary/$ID-${id}.md`) && runText(step).includes(`"$SETUP" ${capitalised(id)} `)))
+                fault(stepNode(pair, i), `job "${id}", ${name}: its row is not the one the table reads for this job's legs: scripts/test-summary row "$SETUP" ${capitalised(id)} … >"build/summary/$ID-${id}.md"`, 'summary');
+            if (/Set-DisplayResolution/.test(runText(step)) && step['continue-on-error'] !== true)
+                fault(stepNode(pair, i), `job "${id}", ${name}: Set-DisplayResolution can stop the leg: the larger screen is tried, not needed; give the step continue-on-error: true`, 'screen');
+        });
+
+        if (!windows)
+            continue;
+        const tests = stepName(steps[first], first);
+        const before = steps.slice(0, first);
+        if (!before.some((step) => /\beditor-tests\.exe\s+--diagnose\b/.test(runText(step))))
+            fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that says what they meet (editor-tests.exe --diagnose): a failure could not be told from the runner's own state`, 'diagnosis');
+        for (const [option, what] of [['--desktop', 'takes the desktop\'s picture'], ['--diagnose', 'says what the tests left']]) {
+            const after = steps.map((step, i) => [step, i]).slice(first + 1)
+                .filter(([step]) => new RegExp(`\\beditor-tests\\.exe\\s+${option}\\b`).test(runText(step)));
+            if (!after.length)
+                fault(pair.key, `job "${id}" has no step after its tests that ${what} (editor-tests.exe ${option}, with if: always())`, 'diagnosis');
+            for (const [step, i] of after) {
+                const why = notAlways(step.if);
+                if (why !== null)
+                    fault(stepNode(pair, i), `job "${id}", ${stepName(step, i)}: ${what} after the tests, and ${why}: give it if: always()`, 'diagnosis');
+            }
+        }
+        if (!before.some((step) => /\bDontShowUI\b/.test(runText(step)) && /\bLocalDumps\b/.test(runText(step)) && /\baviutl\.exe\b/.test(runText(step))))
+            fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that turns Windows Error Reporting's dialog off and asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe): a crash would hold the desktop with its dialog and leave nothing to read`, 'crashes');
+    }
+
+    // The table of the legs' rows.
+    for (const [id, pair, job] of jobs) {
+        const steps = stepsOf(job);
+        const i = steps.findIndex((step) => /(^|[\s;&|()])scripts\/test-summary\s+table\b/m.test(runText(step)));
+        if (i < 0)
+            continue;
+        if (notAlways(job.if) !== null)
+            fault(pair.key, `job "${id}" makes the table of the legs only ${job.if === undefined ? 'when every job it needs passed (no if)' : `with if: ${job.if}`}: a leg that failed, ran out of time or was cancelled would leave it unmade; give it if: always()`, 'always');
+        const words = runText(steps[i]).match(/scripts\/test-summary\s+table\s+("[^"]*"|\S+)(?:\s+("[^"]*"|[^\s>|;&]+))?/);
+        const workflow = words?.[2]?.replace(/^"|"$/g, '');
+        if (!workflow || path.basename(workflow) !== path.basename(file)) {
+            fault(stepNode(pair, i), `job "${id}", ${stepName(steps[i], i)}: the table is made without this workflow (scripts/test-summary table FOLDER .github/workflows/${path.basename(file)}): a leg that sent no row would be left out, not said not to have run`, 'summary');
+            continue;
+        }
+        let read;
+        try {
+            read = execFileSync('sh', [path.join(checkout, 'scripts', 'test-summary'), 'legs', file], { encoding: 'utf8' })
+                .split('\n').filter(Boolean);
+        } catch (error) {
+            fault(stepNode(pair, i), `scripts/test-summary legs could not read ${file}: ${error.message}`, 'summary');
+            continue;
+        }
+        for (const leg of legs.filter((leg) => !read.includes(leg)))
+            fault(stepNode(pair, i), `job "${id}", ${stepName(steps[i], i)}: scripts/test-summary legs does not read the leg "${leg}" from the matrices (it reads: ${read.join('; ') || 'none'}): its row would be missing from the table`, 'summary');
+        for (const leg of read.filter((leg) => !legs.includes(leg)))
+            fault(stepNode(pair, i), `job "${id}", ${stepName(steps[i], i)}: scripts/test-summary legs reads a leg "${leg}" that no matrix of a job that runs the tests has`, 'summary');
     }
 }
 
