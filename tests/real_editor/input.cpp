@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "editor_windows.h"
+#include "screen.h"
 #include "text.h"
 
 namespace {
@@ -83,8 +84,8 @@ void ClickAt(POINT point, Button button)
     GetWindowThreadProcessId(under, &process);
     if (under == nullptr || process != EditorProcessId())
         Fail("nothing of the editor's at " + std::to_string(point.x) + " " + std::to_string(point.y) +
-             " to click: " + (under ? "\"" + Utf8FromWide(TitleOf(under)) + "\" (" + Utf8FromWide(ClassOf(under)) + ")"
-                                    : std::string("no window")) + " is there");
+             " to click: " + (under ? WindowSummary(under) : std::string("no window")) + " is there" +
+             "\n  the desktop's visible windows, the topmost first (* the foreground one):\n" + DesktopWindowsList());
     // Absolute positions are in 65536ths of the virtual desktop, every screen together.
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -112,16 +113,28 @@ Found BroughtToForeground(HWND window)
     // then with this thread's input attached to the foreground thread's, which shares its
     // right; then by a click on the window's caption, as a user's click, which moves and opens
     // nothing there, and brings it to the foreground whoever had it.
+    // What each way returned is said, whichever brought it.
+    std::string tried = "the foreground was " +
+                        (GetForegroundWindow() ? WindowSummary(GetForegroundWindow()) : std::string("no window's"));
+    const auto returned = [&tried](const std::string &what, BOOL result) {
+        tried += "; " + what + " returned " + std::to_string(result) + " (error " +
+                 std::to_string(GetLastError()) + ")";
+    };
     const char *const ways[] = {"asked", "asked with the foreground thread's input", "by a click on its caption"};
     for (int way = 0; way < 3; ++way) {
         if (way == 0) {
-            SetForegroundWindow(window);
+            SetLastError(0);
+            returned("SetForegroundWindow", SetForegroundWindow(window));
         } else if (way == 1) {
             const DWORD own = GetCurrentThreadId();
             const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+            SetLastError(0);
             const bool attached = foreground != 0 && foreground != own && AttachThreadInput(own, foreground, TRUE);
-            SetForegroundWindow(window);
-            BringWindowToTop(window);
+            returned("AttachThreadInput", attached);
+            SetLastError(0);
+            returned("then SetForegroundWindow", SetForegroundWindow(window));
+            SetLastError(0);
+            returned("BringWindowToTop", BringWindowToTop(window));
             if (attached)
                 AttachThreadInput(own, foreground, FALSE);
         } else {
@@ -130,15 +143,14 @@ Found BroughtToForeground(HWND window)
             ClickAt({(frame.left + frame.right) / 2,
                      frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER) +
                          GetSystemMetrics(SM_CYCAPTION) / 2});
+            tried += "; the caption clicked";
         }
         for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(50))
             if (GetForegroundWindow() == window)
-                return Holding(ways[way]);
+                return Holding(std::string(ways[way]) + " (" + tried + ")");
+        tried += "; not in the foreground after 2 s";
     }
-    const HWND foreground = GetForegroundWindow();
-    return NotHolding("the foreground window is still \"" + Utf8FromWide(TitleOf(foreground)) + "\" (" +
-                      Utf8FromWide(ClassOf(foreground)) + "), asked, asked with its thread's input, and "
-                      "after a click on the caption");
+    return NotHolding("the foreground window is still " + WindowSummary(GetForegroundWindow()) + ": " + tried);
 }
 
 void ClickIn(const RECT &rect, Button button)

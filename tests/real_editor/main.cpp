@@ -3,6 +3,14 @@
 //
 //   editor-tests --list
 //       the tests, one a line: the name, and " exedit" for those that have 拡張編集
+//   editor-tests --diagnose
+//       the machine as the tests meet it (diagnosis.h): its system, this program's integrity
+//       level, session and desktop, the screen, the code page and locales, the Japanese fonts,
+//       and every visible top-level window
+//   editor-tests --desktop PATH
+//       a picture of the whole screen, as a BMP file
+//   editor-tests --self-test
+//       the tests of the program's own parts that need no editor (the manifest's mend)
 //   editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST
 //       runs the test TEST with the module and the test video given; a failed session keeps
 //       its screen and logs in FOLDER\TEST (a relative path is taken from the current folder);
@@ -22,6 +30,8 @@
 #include <string>
 
 #include "check.h"
+#include "diagnosis.h"
+#include "manifest.h"
 #include "pictures.h"
 #include "session.h"
 #include "tests.h"
@@ -49,7 +59,7 @@ bool Exists(const std::wstring &path, bool folder)
 
 int Usage()
 {
-    printf("usage: editor-tests --list\n"
+    printf("usage: editor-tests --list | --diagnose | --desktop PATH | --self-test\n"
                     "       editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST\n");
     return 2;
 }
@@ -79,6 +89,20 @@ int wmain(int argc, wchar_t **argv)
         for (const EditorTest &test : EditorTests())
             printf("%s%s\n", test.name, test.has == Has::Exedit ? " exedit" : "");
         return 0;
+    }
+    if (argc == 2 && wcscmp(argv[1], L"--diagnose") == 0) {
+        printf("%s", Diagnosis().c_str());
+        return 0;
+    }
+    if (argc == 3 && wcscmp(argv[1], L"--desktop") == 0) {
+        const bool written = WriteScreen(argv[2], nullptr);
+        printf("%s: %s\n", Utf8FromWide(argv[2]).c_str(), written ? "the whole screen" : "cannot write it");
+        return written ? 0 : 1;
+    }
+    if (argc == 2 && wcscmp(argv[1], L"--self-test") == 0) {
+        const std::string failed = ManifestSelfTest();
+        printf("%s: the manifest's mend\n", failed.empty() ? "ok" : ("FAILED: " + failed).c_str());
+        return failed.empty() ? 0 : 1;
     }
     SessionFiles files;
     std::wstring pictures;
@@ -137,7 +161,7 @@ int wmain(int argc, wchar_t **argv)
         else
             test->run();
         // A test that did not quit the editor last leaves it running: it must still be.
-        if (!EditorQuitLast())
+        if (EditorEverStarted() && !EditorQuitLast())
             Expect("the editor is still running", EditorRunning());
     } catch (const TestFailed &) {
         failed = true;

@@ -7,8 +7,10 @@
 #include "conditions.h"
 #include "editor_windows.h"
 #include "input.h"
+#include "manifest.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
+#include "screen.h"
 #include "setup.h"
 #include "text.h"
 
@@ -24,9 +26,25 @@ struct State {
     HANDLE job = nullptr; // ends the editor when this program ends, however it ends
     HANDLE editor = nullptr;
     bool quit_last = false;
+    bool ever_started = false;
     bool host_files_instead = false; // the test's own, not POKORAN_HOST_FILES
     LONG ending = 0; // set once by the session's end or by the watchdog, whichever comes first
+    std::string embedded_manifest; // what the given aviutl.exe embeds, or empty
+    std::string manifest_given;    // the manifest the session gave the editor
+    std::string manifest_embedded_first; // the test's, for aviutl.exe to embed as given
 } Session;
+
+std::string ReadFile(const std::wstring &path)
+{
+    std::string content;
+    if (FILE *file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        for (size_t read; (read = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            content.append(buffer, read);
+        fclose(file);
+    }
+    return content;
+}
 
 bool IsFolder(const std::wstring &path)
 {
@@ -97,15 +115,36 @@ bool IsPlugin(const std::wstring &name)
     return false;
 }
 
-// Whether aviutl.exe carries a manifest of its own, with which Windows ignores one beside it.
-bool EmbedsManifest(const std::wstring &exe)
+// The editor's code page, 932, asked for in its manifest (manifest.h): where the system's own is
+// another (1252 on an English Windows), Windows 11 and Windows Server 2022 and later give it
+// that of the manifest's locale, and Wine does too; a Japanese system gives 932 in any case.
+// The manifest is the one beside aviutl.exe, or, where aviutl.exe embeds one (with which
+// Windows ignores one beside it), that one with activeCodePage ja-JP added, in the session's
+// copy; once the setup is named, by the files as they were given.
+void CodePage932Given(const std::wstring &exe)
 {
-    const HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (image == nullptr)
-        return false;
-    const bool embeds = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr; // RT_MANIFEST
-    FreeLibrary(image);
-    return embeds;
+    if (!Session.manifest_embedded_first.empty()) {
+        const std::string why = EmbedManifest(exe, Session.manifest_embedded_first);
+        if (!why.empty())
+            Fail("cannot give aviutl.exe the test's manifest: " + why);
+    }
+    const std::wstring beside = BesideThisProgram(L"code_page_932.manifest");
+    if (!CopyFileW(beside.c_str(), (exe + L".manifest").c_str(), FALSE))
+        Fail("cannot put code_page_932.manifest (beside the test program) beside aviutl.exe");
+    if (EmbeddedManifest(exe, Session.embedded_manifest)) {
+        Session.manifest_given = WithCodePage932(Session.embedded_manifest);
+        if (Session.manifest_given.empty())
+            Fail("aviutl.exe embeds a manifest that is no assembly manifest:\n" + Session.embedded_manifest);
+        const std::string why = EmbedManifest(exe, Session.manifest_given);
+        if (!why.empty())
+            Fail("cannot give the editor's copy of aviutl.exe its manifest with activeCodePage ja-JP: " + why);
+        Say("aviutl.exe embeds a manifest, with which Windows ignores one beside it: the session's copy "
+            "embeds it with activeCodePage ja-JP added, all else kept");
+    } else {
+        Session.embedded_manifest.clear();
+        Session.manifest_given = ReadFile(beside);
+        Say("aviutl.exe embeds no manifest: the one beside it (activeCodePage ja-JP) is its own");
+    }
 }
 
 // The editor's folder, as the test lays it out at its first start.
@@ -118,15 +157,6 @@ void LayOut(const Setup &setup)
     const std::wstring exe = folder + L"\\aviutl.exe";
     if (!CopyFileW(Session.files.aviutl.c_str(), exe.c_str(), FALSE))
         Fail("cannot copy " + Utf8FromWide(Session.files.aviutl) + " to the editor's folder");
-    // The editor's code page, 932, asked for in a manifest beside it: where the system's own is
-    // another (1252 on an English Windows), Windows 11 and Windows Server 2022 and later give it
-    // that of the manifest's locale, and Wine does too; a Japanese system gives 932 in any case.
-    if (!CopyFileW(BesideThisProgram(L"code_page_932.manifest").c_str(),
-                   (exe + L".manifest").c_str(), FALSE))
-        Fail("cannot put code_page_932.manifest (beside the test program) beside aviutl.exe");
-    Say(EmbedsManifest(exe)
-            ? "aviutl.exe embeds a manifest of its own: Windows ignores the one beside it"
-            : "aviutl.exe embeds no manifest: the one beside it (activeCodePage ja-JP) is its own");
     for (const std::wstring &place : setup.module_in)
         ModuleAdd(place);
     if (setup.exedit)
@@ -156,6 +186,7 @@ void LayOut(const Setup &setup)
     if (!wanted.empty())
         Expect("the setup is the one this run tests (" + std::string(expected) + ")",
                wanted == SetupParts() ? Holding() : NotHolding("it is " + parts));
+    CodePage932Given(exe);
 }
 
 // The editor ready within the deadline: its main window shown, waiting for input, the probe
@@ -219,8 +250,12 @@ void StartChecks()
     Expect("the editor runs in code page 932, the module's",
            code_page == "932" ? Holding()
                               : NotHolding("it runs in code page " + code_page +
-                                           ": neither the system's code page nor the manifest beside "
-                                           "aviutl.exe (activeCodePage ja-JP) gave it 932"));
+                                           ": neither the system's code page nor its manifest "
+                                           "(activeCodePage ja-JP) gave it 932\n  the manifest aviutl.exe embeds: " +
+                                           (Session.embedded_manifest.empty() ? "none" : "\n" + Session.embedded_manifest) +
+                                           "\n  the manifest the session gave it" +
+                                           (Session.embedded_manifest.empty() ? " (beside it)" : " (embedded in its copy)") +
+                                           ":\n" + Session.manifest_given));
     const std::vector<std::wstring> modules = LoadedModules();
     if (Session.exedit && GetFileAttributesW(EditorFile(L"exedit.auf").c_str()) != INVALID_FILE_ATTRIBUTES)
         Expect("the editor loaded 拡張編集 (exedit.auf)", Loaded(modules, L"exedit.auf"));
@@ -229,6 +264,15 @@ void StartChecks()
             if (IsPlugin(name))
                 Expect("the editor loaded " + Utf8FromWide(name) + " (POKORAN_HOST_FILES)",
                        Loaded(modules, name));
+}
+
+// No other program's window over the points the test will click: every visible one minimized
+// (screen.h), saying what was done. Before the editor starts, and again once it is there, since
+// a window of another program may take the foreground as the editor starts, as a console does.
+void ClearTheWay(DWORD editor)
+{
+    for (const std::string &line : OtherWindowsMinimized(editor))
+        Say(line);
 }
 
 std::string ProbeSaw()
@@ -294,6 +338,8 @@ void Keep()
     WriteScreen(kept + L"\\screen.bmp", nullptr);
     CopyFileW(ProbeFile(ProbeLogName).c_str(), (kept + L"\\probe-events.txt").c_str(), FALSE);
     if (FILE *file = _wfopen((kept + L"\\windows.txt").c_str(), L"wb")) {
+        fprintf(file, "The desktop's visible top-level windows, the topmost first (* the foreground one):\n%s\n"
+                      "The editor's windows (class, shown, menu, title):\n", DesktopWindowsList().c_str());
         for (HWND window : EditorWindows())
             fprintf(file, "%s\t%s\t%s\t%s\n", Utf8FromWide(ClassOf(window)).c_str(),
                     IsWindowVisible(window) ? "shown" : "hidden", GetMenu(window) ? "menu" : "-",
@@ -389,6 +435,7 @@ void EditorStart(const Setup &setup)
         Fail("the test starts 拡張編集 without saying in its table that it needs it");
     if (!Session.laid_out)
         LayOut(setup);
+    ClearTheWay(0);
     const std::wstring exe = Session.folder + L"\\aviutl.exe";
     std::wstring command = L"\"" + exe + L"\"";
     if (setup.video)
@@ -410,10 +457,12 @@ void EditorStart(const Setup &setup)
     CloseHandle(started.hThread);
     Session.editor = started.hProcess;
     Session.quit_last = false;
+    Session.ever_started = true;
     SetEditorProcess(started.dwProcessId);
     Expect("the editor started: its main window shown, waiting for input, the probe in and watching",
            Ready(GetTickCount() + 60000));
     StartChecks();
+    ClearTheWay(started.dwProcessId);
     Say("its main window brought to the foreground: " +
         Expect("the editor's main window in the foreground", BroughtToForeground(Named(Window::Main))));
 }
@@ -473,6 +522,8 @@ Found EditorRunning()
 
 bool EditorQuitLast() { return Session.quit_last; }
 
+bool EditorEverStarted() { return Session.ever_started; }
+
 void ModuleAdd(const std::wstring &folder)
 {
     const std::wstring target = Session.folder + L"\\" + folder;
@@ -488,6 +539,25 @@ void ModuleRemove(const std::wstring &folder)
 {
     if (!DeleteFileW((Session.folder + L"\\" + folder + L"\\pokoran.auf").c_str()))
         Fail("cannot remove pokoran.auf from " + Utf8FromWide(folder));
+}
+
+void AviutlEmbedding(const std::string &manifest)
+{
+    if (Session.laid_out)
+        Fail("the manifest for aviutl.exe is given before the editor's first start");
+    Session.manifest_embedded_first = manifest;
+}
+
+std::string EditorManifest()
+{
+    std::string manifest;
+    return EmbeddedManifest(EditorFile(L"aviutl.exe"), manifest) ? manifest : "";
+}
+
+void EditorFolderLaidOut(const Setup &setup)
+{
+    if (!Session.laid_out)
+        LayOut(setup);
 }
 
 void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files)

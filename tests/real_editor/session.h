@@ -57,6 +57,8 @@ Found EditorRunning();
 void EditorFolderAfresh();
 // Whether the editor was quit, not stopped, last: a test ended that way leaves no editor.
 bool EditorQuitLast();
+// Whether the test started the editor at all.
+bool EditorEverStarted();
 
 // pokoran.auf put into, or taken out of, a folder of the editor's folder, as a user does while
 // the editor is not running.
@@ -66,6 +68,14 @@ void ModuleRemove(const std::wstring &folder);
 // The session's host files, for the test of the check of them: a folder of the session's own,
 // made now, with the files given (name, content), in place of POKORAN_HOST_FILES.
 void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files);
+
+// For the test of the manifest's mend: the session's aviutl.exe as if it were given embedding
+// MANIFEST (its copy made to embed it before anything else), and what that copy embeds once
+// the session has laid it out ("" for none).
+void AviutlEmbedding(const std::string &manifest);
+std::string EditorManifest();
+// The editor's folder laid out as its first start lays it out, without starting it.
+void EditorFolderLaidOut(const Setup &setup = {});
 
 // A file of the editor's folder, as the editor writes it (aviutl.ini, aviutl.key).
 std::wstring EditorFile(const std::wstring &name);

@@ -7,6 +7,7 @@
 #include "conditions.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
+#include "screen.h"
 #include "session.h"
 #include "text.h"
 
@@ -109,6 +110,21 @@ void PressButton(const std::string &text)
     for (HWND child : dialog ? Children(dialog) : std::vector<HWND>()) {
         RECT rect;
         if (ClassOf(child) == L"Button" && TitleOf(child) == wide && GetWindowRect(child, &rect)) {
+            // A dialog taller than the screen (the system settings on 1024 x 768) is moved up
+            // until the button shows, as a user moves it.
+            const RECT work = WorkArea();
+            if (rect.bottom > work.bottom) {
+                RECT frame;
+                GetWindowRect(dialog, &frame);
+                const LONG up = rect.bottom - work.bottom + 8;
+                if (!SetWindowPos(dialog, nullptr, frame.left, frame.top - up, 0, 0,
+                                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ||
+                    !GetWindowRect(child, &rect))
+                    Fail("the dialog, its button " + text + " below the screen, cannot be moved up (error " +
+                         std::to_string(GetLastError()) + ")");
+                Say("the dialog moved up " + std::to_string(up) + " pixels: its button " + text +
+                    " lay below the screen's work area");
+            }
             // A check box is clicked on its box, at its left, not on its text.
             if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX)
                 rect.right = rect.left + (rect.bottom - rect.top);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "conditions.h"
+#include "manifest.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
 #include "session.h"
@@ -444,6 +445,34 @@ void HostPluginNotLoaded()
                   [] { EditorStart(); }, "patch.aul is in its folder, and not among the modules it loaded");
 }
 
+// Where aviutl.exe embeds a manifest of its own, with which Windows ignores the one beside it
+// (a common-controls one, say), the session's copy embeds it with activeCodePage ja-JP added and
+// all else kept. The code page tells it only where the system's own is another than 932 (the
+// Windows way, a runner): there the editor is started, and its start checks that it runs in 932.
+void EmbeddedManifestMended()
+{
+    const std::string manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+        "<dependency><dependentAssembly><assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
+        "version=\"6.0.0.0\" processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>"
+        "</dependentAssembly></dependency>\r\n</assembly>\r\n";
+    AviutlEmbedding(manifest);
+    wchar_t code_page[8] = L"";
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, code_page, 8) == 0)
+        Fail("the system's code page asked (GetLocaleInfo): error " + std::to_string(GetLastError()));
+    if (wcscmp(code_page, L"932") != 0) {
+        Say("the system's code page is " + Utf8FromWide(code_page) + ": the manifest alone can give the editor 932");
+        EditorStart();
+    } else {
+        Say("the system's code page is 932, which the editor has whatever its manifest says: it is not started");
+        EditorFolderLaidOut();
+    }
+    const std::string embedded = EditorManifest();
+    Expect("the session's aviutl.exe embeds the manifest with activeCodePage ja-JP added, all else kept",
+           embedded == WithCodePage932(manifest) ? Holding() : NotHolding("it embeds:\n" + embedded));
+}
+
 } // namespace
 
 const std::vector<EditorTest> &EditorTests()
@@ -472,6 +501,7 @@ const std::vector<EditorTest> &EditorTests()
         {"exedit_uninstalled", Has::Exedit, ExeditUninstalled},
         {"exedit_text_box", Has::Exedit, ExeditTextBox},
         {"host_plugin_not_loaded", Has::EditorAlone, HostPluginNotLoaded},
+        {"embedded_manifest", Has::EditorAlone, EmbeddedManifestMended},
     };
     return tests;
 }

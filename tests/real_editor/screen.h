@@ -1,0 +1,29 @@
+// What is on the screen besides the editor: every visible top-level window of the desktop, in
+// z-order, and the way cleared of other programs' windows before the editor starts. On a
+// runner's one desktop the runner's own console, or a notice, may lie over the editor, and a
+// click there would land on it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The desktop's visible top-level windows, the topmost first.
+std::vector<HWND> VisibleTopLevelWindows();
+
+// A window as a failure names it: "TITLE" (CLASS), process PID (PROGRAM), at LEFT TOP RIGHT BOTTOM.
+std::string WindowSummary(HWND window);
+
+// Every visible top-level window, one a line, the topmost first, with its z-order number; the
+// foreground window marked with "*".
+std::string DesktopWindowsList();
+
+// Every visible window of another process than this one and `except` (0: none) minimized, one
+// at a time, but the shell's own (the taskbar, the desktop) and windows that Windows keeps
+// hidden (cloaked): a line for each, saying what ShowWindowAsync returned and whether it is
+// minimized now.
+std::vector<std::string> OtherWindowsMinimized(DWORD except);
+
+// The screen's work area: the screen less the taskbar's place.
+RECT WorkArea();
