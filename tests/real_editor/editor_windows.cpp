@@ -16,13 +16,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
     return TRUE;
 }
 
-DWORD ProcessOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process;
-}
-
 bool IsPlayback(HWND window)
 {
     return ClassOf(window) == editor::PLAYBACK_CLASS &&
@@ -82,6 +75,13 @@ HWND MainWindow()
 }
 
 } // namespace
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
 
 const char *NameOf(Window window)
 {

@@ -31,6 +31,8 @@ std::vector<HWND> EditorWindows();
 std::vector<HWND> Children(HWND window);
 
 std::wstring ClassOf(HWND window);
+// The process whose window it is, or 0.
+DWORD ProcessOf(HWND window);
 std::wstring TitleOf(HWND window);
 
 // Which of the named windows has the focus (is the foreground window): its name, or "other".

@@ -14,13 +14,6 @@ BOOL CALLBACK CollectVisible(HWND window, LPARAM list)
     return TRUE;
 }
 
-DWORD ProcessOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process;
-}
-
 std::string ProgramOf(DWORD process)
 {
     const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
