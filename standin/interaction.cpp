@@ -223,15 +223,7 @@ std::string ArrivalLine(Did did, WPARAM wparam, LPARAM lparam, Receipt received)
 bool ParseArrivals(const std::string &lines, std::vector<Interaction> &arrivals,
                    std::string &error)
 {
-    size_t start = 0;
-    while (start < lines.size()) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size();
-        std::string line = lines.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string &line : Lines(lines)) {
         if (line.empty())
             continue;
 

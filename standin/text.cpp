@@ -50,3 +50,42 @@ std::wstring BesideThisProgram(const wchar_t *name)
     std::wstring beside = path;
     return beside.replace(beside.find_last_of(L'\\') + 1, std::wstring::npos, name);
 }
+
+std::string WithoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(WithoutLineEnd(text.substr(start, end - start)));
+    }
+    return lines;
+}
+
+bool HasLine(const std::string &text, const std::string &line)
+{
+    for (const std::string &found : Lines(text))
+        if (found == line)
+            return true;
+    return false;
+}
+
+bool KeyValue(const std::string &text, const std::string &key, const std::string &separator,
+              std::string &value)
+{
+    const std::string start = key + separator;
+    for (const std::string &line : Lines(text))
+        if (line.compare(0, start.size(), start) == 0) {
+            value = line.substr(start.size());
+            return true;
+        }
+    return false;
+}

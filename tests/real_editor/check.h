@@ -1,9 +1,12 @@
 // How a test in the real editor says what must hold, in one way: every step that looks at the
-// editor gives a Found, and Expect either prints "ok: WHAT" and hands on what was found, or
-// prints "FAILED: WHAT: what was seen" and ends the test. The lines go to standard output, in
-// UTF-8, as the test runs.
+// editor gives a Found, and a check either prints "FILE:LINE: ok: WHAT" or prints
+// "FILE:LINE: FAILED: WHAT: what was seen". Expect ends the test at a failure; Check records it
+// and goes on, for an observation after which the test can still see more (a row of the
+// shortcut-key dialog, a menu's texts). A test ends with "N checks, M failed". The lines go to
+// standard output, in UTF-8, as the test runs.
 #pragma once
 
+#include <source_location>
 #include <string>
 
 // What a look at the editor found: whether what was asked holds, what was seen (the reason,
@@ -17,23 +20,50 @@ struct Found {
 inline Found Holding(std::string value = "") { return {true, "", std::move(value)}; }
 inline Found NotHolding(std::string seen) { return {false, std::move(seen), ""}; }
 
-// "ok: WHAT" and the value found; or "FAILED: WHAT: SEEN", and the test ends.
-std::string Expect(const std::string &what, const Found &found);
+// A difference known in one platform or setup, marked at the check it concerns, as Wine marks
+// todo_wine and broken(): where it applies, the check is expected not to hold, and is reported
+// "todo"; should it hold there, it fails as having unexpectedly passed, so that a difference
+// that went away is seen. `applies` is the platform's or setup's test (InSetup("aviutl-1.10")).
+struct Known {
+    bool applies = false;
+    const char *why = "";
+};
+inline Known KnownIn(bool applies, const char *why) { return {applies, why}; }
+
+// "ok: WHAT" and the value found; or "FAILED: WHAT: SEEN", and the test ends. Where a known
+// difference applies and the check does not hold: "todo: WHAT: SEEN (WHY)", and the test
+// ends there, neither passed nor failed.
+std::string Expect(const std::string &what, const Found &found, Known known = {},
+                   std::source_location where = std::source_location::current());
+// The same, but a failure is recorded and the test goes on; true when it held.
+bool Check(const std::string &what, const Found &found, Known known = {},
+           std::source_location where = std::source_location::current());
 
 // "FAILED: WHAT", and the test ends.
-[[noreturn]] void Fail(const std::string &what);
+[[noreturn]] void Fail(const std::string &what, std::source_location where = std::source_location::current());
 
 // A line of the test's report that is no check: what a step did or found, indented.
 void Say(const std::string &line);
 
-// Thrown by Fail: the test ends there, and its session keeps what a failure leaves.
+// Thrown by Fail, and by Expect at a known difference (`todo`): the test ends there, and a
+// failed one keeps what a failure leaves.
 struct TestFailed {
     std::string what;
+    bool todo = false;
 };
+
+// The checks made so far, those that failed, and those that met a known difference.
+struct CheckCount {
+    int made = 0, failed = 0, todo = 0;
+};
+CheckCount Checks();
+// "N checks, M failed" (", K todo").
+std::string CheckSummary();
 
 // For the tests of the tests' own checks: "ok: WHAT" when the step fails, saying SAYS (its
 // failure is then not the test's, and is not printed as one); otherwise the test fails.
-void ExpectFailing(const std::string &what, void (*step)(), const std::string &says);
+void ExpectFailing(const std::string &what, void (*step)(), const std::string &says,
+                   std::source_location where = std::source_location::current());
 
 // What a failure adds below its line (what reached the playback window), set by the session.
 void SetFailureDetails(std::string (*details)());

@@ -29,13 +29,31 @@ struct ShownCondition : Condition {
     }
 };
 
-struct FocusedCondition : Condition {
+struct ForegroundCondition : Condition {
     Window window;
-    explicit FocusedCondition(Window window) : window(window) {}
+    explicit ForegroundCondition(Window window) : window(window) {}
     Found Ask(DWORD) override
     {
-        const std::string focus = ForegroundName();
-        return focus == NameOf(window) ? Holding() : NotHolding("the focus on " + focus);
+        const std::string foreground = ForegroundName();
+        return foreground == NameOf(window) ? Holding() : NotHolding("the foreground window is " + foreground);
+    }
+};
+
+struct KeyboardFocusCondition : Condition {
+    HWND control;
+    explicit KeyboardFocusCondition(HWND control) : control(control) {}
+    Found Ask(DWORD) override
+    {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(control, nullptr), &info))
+            return NotHolding("the editor's thread's focus asked (GetGUIThreadInfo): error " +
+                              std::to_string(GetLastError()));
+        if (info.hwndFocus == control)
+            return Holding();
+        return NotHolding(info.hwndFocus ? "the focus is on a " + Utf8FromWide(ClassOf(info.hwndFocus)) + " \"" +
+                                               Utf8FromWide(TitleOf(info.hwndFocus)) + "\""
+                                         : std::string("no window of the editor's thread has the focus"));
     }
 };
 
@@ -114,44 +132,52 @@ struct ProjectOpenCondition : Condition {
     }
 };
 
-struct FramesAboveCondition : Condition {
-    unsigned number;
-    explicit FramesAboveCondition(unsigned number) : number(number) {}
+struct FramesCondition : Condition {
+    unsigned low, high;
+    FramesCondition(unsigned low, unsigned high) : low(low), high(high) {}
     Found Ask(DWORD) override
     {
         unsigned frame = 0, frames = 0;
         if (!FrameInTitle(Named(Window::Main), true, frame, frames))
             return NotHolding("no frames in the main window's title");
-        if (frames > number)
+        if (frames >= low && frames <= high)
             return Holding(std::to_string(frames));
         return NotHolding(std::to_string(frames) + " frames in the main window's title");
     }
 };
 
-struct LoggedCondition : Condition {
-    std::string line;
-    explicit LoggedCondition(const std::string &line) : line(line) {}
+// The lines the file has whole (one being written now is not one yet), from the `from`th on.
+std::vector<std::string> WholeLines(const wchar_t *name, size_t from = 0)
+{
+    std::string text; // no file yet: nothing logged
+    ReadWhole(ProbeFile(name), text);
+    text.erase(text.find_last_of('\n') + 1);
+    std::vector<std::string> lines = Lines(text);
+    lines.erase(lines.begin(), lines.begin() + std::min(from, lines.size()));
+    return lines;
+}
+
+struct FilterShownThenHiddenCondition : Condition {
+    std::vector<std::string> wanted;
+    size_t before;
+    explicit FilterShownThenHiddenCondition(const std::string &title)
+        : wanted{"shown " + title, "hidden " + title}, before(WholeLines(ProbeFilterLogName).size())
+    {
+    }
     Found Ask(DWORD) override
     {
-        std::string lines;
-        ReadWhole(ProbeFile(ProbeLogName), lines);
-        if (("\n" + lines).find("\n" + line + "\n") != std::string::npos)
+        size_t next = 0;
+        std::string seen;
+        for (const std::string &line : WholeLines(ProbeFilterLogName, before)) {
+            seen += (seen.empty() ? "" : ", ") + line;
+            if (next < wanted.size() && line == wanted[next])
+                ++next;
+        }
+        if (next == wanted.size())
             return Holding();
-        return NotHolding(lines.empty() ? "nothing in the probe's log"
-                                        : "the probe's log: " + WithoutLineEnd(lines));
+        return NotHolding("waiting for \"" + wanted[next] + "\"; the probe saw " + (seen.empty() ? "nothing" : seen));
     }
 };
-
-// The line of a probe's reply that starts with `start`, without it; false when there is none.
-bool LineStarting(const std::string &reply, const std::string &start, std::string &rest)
-{
-    const size_t at = ("\n" + reply).find("\n" + start);
-    if (at == std::string::npos)
-        return false;
-    const size_t from = at + start.size();
-    rest = reply.substr(from, reply.find('\n', from) - from);
-    return true;
-}
 
 struct PopupItemCondition : Condition {
     std::string item;
@@ -160,33 +186,26 @@ struct PopupItemCondition : Condition {
     {
         const Found popup = AskProbe("popup", {}, left_ms);
         std::string rect;
-        if (popup.holds && LineStarting(popup.value, item + "\t", rect))
+        if (popup.holds && KeyValue(popup.value, item, "\t", rect))
             return Holding(rect);
         return NotHolding(popup.holds ? "the menu open now: " + WithoutLineEnd(popup.value)
                                       : popup.seen);
     }
 };
 
-// The title of the dialog shown now, or empty.
-std::string DialogTitle()
-{
-    const HWND dialog = Named(Window::Dialog);
-    return dialog ? Utf8FromWide(TitleOf(dialog)) : "";
-}
-
 struct RowSelectedCondition : Condition {
     std::string row;
     RowSelectedCondition(const std::string &row, const std::string &key) : row(row + "\t" + key) {}
     Found Ask(DWORD left_ms) override
     {
-        const std::string dialog = DialogTitle();
+        const std::string dialog = ShownDialogTitle();
         if (dialog.empty())
             return NotHolding("no dialog");
         const Found rows = AskProbe("rows", {dialog}, left_ms);
         std::string selected;
         if (!rows.holds)
             return rows;
-        if (!LineStarting(rows.value, "* ", selected))
+        if (!KeyValue(rows.value, "*", " ", selected))
             return NotHolding("no row selected");
         return selected == row ? Holding() : NotHolding("selected: " + selected);
     }
@@ -218,8 +237,11 @@ struct TextBoxCondition : Condition {
         const Found boxes = AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))}, left_ms);
         if (!boxes.holds)
             return boxes;
-        const std::string first = boxes.value.substr(0, boxes.value.find('\n'));
-        const std::string holds = first.substr(first.find('\t') + 1);
+        std::string holds; // the first box's line: "RECT\tTEXT"
+        const std::vector<std::string> lines = Lines(boxes.value);
+        if (lines.empty() || lines[0].find('\t') == std::string::npos)
+            return NotHolding("no text box in the probe's answer: " + boxes.value);
+        holds = lines[0].substr(lines[0].find('\t') + 1);
         return holds == text ? Holding() : NotHolding("the text box holds \"" + holds + "\"");
     }
 };
@@ -234,8 +256,8 @@ struct ProbeDoneCondition : Condition {
 bool LoggedArrivals(std::vector<Interaction> &arrivals, std::string &error)
 {
     std::string lines; // no file yet: nothing has reached the playback window
-    ReadWhole(ProbeFile(ProbeLogName), lines);
-    lines.erase(lines.find_last_of('\n') + 1); // a line the probe is writing now is not one yet
+    for (const std::string &line : WholeLines(ProbeLogName))
+        lines += line + "\n";
     if (!ParseArrivals(lines, arrivals, error)) {
         error = "the probe's log holds a line that is none: " + error;
         return false;
@@ -254,7 +276,12 @@ bool ArrivalsSinceMark(std::vector<Interaction> &arrivals, std::string &error)
 
 struct ArrivedCondition : Condition {
     const ExpectedArrivals &table;
-    explicit ArrivedCondition(const ExpectedArrivals &table) : table(table) {}
+    explicit ArrivedCondition(const ExpectedArrivals &table) : table(table)
+    {
+        if (&table != &arrivals::nothing && !HasRequiredEntry(table))
+            Fail(std::string("the table ") + table.name + " has no entry that must arrive: an empty log would pass it");
+    }
+    bool SaysWhatHappened() const override { return HasRequiredEntry(table); }
     // The log first, and only when it agrees the probe's status: what it counts (hooks lost,
     // lines lost) never goes back, so that watching now is watching all along.
     Found Ask(DWORD left_ms) override
@@ -272,8 +299,33 @@ struct ArrivedCondition : Condition {
     }
 };
 
+struct ArrivedAmongCondition : Condition {
+    Interaction entry;
+    explicit ArrivedAmongCondition(const Interaction &entry) : entry(entry) {}
+    Found Ask(DWORD) override
+    {
+        std::vector<Interaction> arrivals;
+        std::string error;
+        if (!ArrivalsSinceMark(arrivals, error))
+            return NotHolding(error);
+        for (const Interaction &arrival : arrivals)
+            if (Matches(arrival, entry))
+                return Holding();
+        std::string seen;
+        for (const Interaction &arrival : arrivals)
+            seen += "\n    " + Describe(arrival);
+        return NotHolding("no " + Describe(entry) + " since the mark" + (seen.empty() ? ": nothing arrived" : ", only:" + seen));
+    }
+};
+
 Found Watch(double seconds, std::initializer_list<Cond> conditions, bool hold)
 {
+    bool telling = false;
+    for (const Cond &condition : conditions)
+        telling = telling || condition->SaysWhatHappened();
+    if (!telling)
+        Fail("a wait or hold whose conditions all hold where nothing happens (nothing arrived): "
+             "it needs one of what the editor itself did");
     const DWORD length_ms = static_cast<DWORD>(seconds * 1000 + 0.5);
     const DWORD start = GetTickCount();
     char length[32];
@@ -317,7 +369,8 @@ Found Hold(double seconds, std::initializer_list<Cond> conditions)
 
 Cond Shown(Window window) { return std::make_shared<ShownCondition>(window, true); }
 Cond Gone(Window window) { return std::make_shared<ShownCondition>(window, false); }
-Cond Focused(Window window) { return std::make_shared<FocusedCondition>(window); }
+Cond Foreground(Window window) { return std::make_shared<ForegroundCondition>(window); }
+Cond KeyboardFocusOn(HWND control) { return std::make_shared<KeyboardFocusCondition>(control); }
 Cond FilterHidden(const std::string &title) { return std::make_shared<FilterHiddenCondition>(title); }
 Cond FrameIs(unsigned frame)
 {
@@ -341,8 +394,12 @@ Cond CursorAfter(unsigned frame)
 }
 Cond PausedBetween(unsigned low) { return std::make_shared<PausedBetweenCondition>(low); }
 Cond ProjectOpen() { return std::make_shared<ProjectOpenCondition>(); }
-Cond FramesAbove(unsigned frames) { return std::make_shared<FramesAboveCondition>(frames); }
-Cond Logged(const std::string &line) { return std::make_shared<LoggedCondition>(line); }
+Cond FramesBetween(unsigned low, unsigned high) { return std::make_shared<FramesCondition>(low, high); }
+Cond ArrivedAmong(const Interaction &entry) { return std::make_shared<ArrivedAmongCondition>(entry); }
+Cond FilterShownThenHidden(const std::string &title)
+{
+    return std::make_shared<FilterShownThenHiddenCondition>(title);
+}
 Cond PopupItem(const std::string &item) { return std::make_shared<PopupItemCondition>(item); }
 Cond RowSelected(const std::string &row, const std::string &key)
 {
@@ -363,6 +420,12 @@ Found ArrivedOnly(const ExpectedArrivals &table)
         return arrived;
     const Found held = Hold(0.3, {Arrived(table)});
     return held.holds ? held : NotHolding("it arrived, then more: " + held.seen);
+}
+
+std::string ShownDialogTitle()
+{
+    const HWND dialog = Named(Window::Dialog);
+    return dialog ? Utf8FromWide(TitleOf(dialog)) : "";
 }
 
 void MarkArrivals()

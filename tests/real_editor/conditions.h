@@ -21,6 +21,9 @@ public:
     // Whether it holds now, what was seen, and its value. A condition that asks the probe
     // gives it at most `left_ms`, the time the wait has left (a second at least).
     virtual Found Ask(DWORD left_ms) = 0;
+    // Whether it holds only where something happened: false for one that holds where nothing
+    // does (nothing arrived). A wait or a hold needs one that does.
+    virtual bool SaysWhatHappened() const { return true; }
 };
 
 typedef std::shared_ptr<Condition> Cond;
@@ -32,7 +35,8 @@ Found Hold(double seconds, std::initializer_list<Cond> conditions);
 
 Cond Shown(Window window);        // there and shown; its value is the title
 Cond Gone(Window window);         // not there, or hidden
-Cond Focused(Window window);      // the foreground window
+Cond Foreground(Window window);   // the foreground window
+Cond KeyboardFocusOn(HWND control); // the keyboard focus of the editor's thread on the control
 Cond FilterHidden(const std::string &title); // the filter window TITLE there, hidden
 Cond FrameIs(unsigned frame);     // the playback window shows the frame
 Cond FrameAfter(unsigned frame);  // ... one past it; its value is the frame
@@ -45,8 +49,11 @@ Cond PausedBetween(unsigned low);
 // A project of 拡張編集 open, in the main window's title and the timeline's, whose title is
 // its value: the two change one after the other, and the probe finds the timeline by the second.
 Cond ProjectOpen();
-Cond FramesAbove(unsigned frames); // the main window's title shows more; its value is how many
-Cond Logged(const std::string &line); // the probe's log has the line, whole
+Cond FramesBetween(unsigned low, unsigned high); // the main window's title shows as many frames
+// What reached the playback window since the log was last marked holds the entry, among others.
+Cond ArrivedAmong(const Interaction &entry);
+// Since the condition was made, the probe saw the filter window TITLE shown, and then hidden.
+Cond FilterShownThenHidden(const std::string &title);
 // The menu open now (a shortcut menu, or one of the menu bar's) has the item; its value is
 // where it is on the screen.
 Cond PopupItem(const std::string &item);
@@ -56,8 +63,12 @@ Cond TextBoxHolds(const std::string &text); // 拡張編集's settings dialog's 
 // The probe's request VERB WORD is done (one that says whether something happened yet).
 Cond ProbeAnswersDone(const std::string &verb, const std::string &word);
 // What reached the playback window since the log was last marked (MarkArrivals) is the table,
-// the probe watching all along.
+// the probe watching all along. A table that an empty log would pass is refused, but for
+// arrivals::nothing, which a wait or a hold takes only beside what the editor itself did.
 Cond Arrived(const ExpectedArrivals &table);
+
+// The title of the dialog shown now, or empty at once when there is none.
+std::string ShownDialogTitle();
 
 // The table arrived, and nothing more for a while (0.3 s, some hundred times what the editor
 // takes to handle its queue): waited for at most five, then held.

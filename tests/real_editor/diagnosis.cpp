@@ -113,15 +113,17 @@ std::string Screen()
     const int dpi_x = GetDeviceCaps(screen, LOGPIXELSX), dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
     const int depth = GetDeviceCaps(screen, BITSPIXEL);
     ReleaseDC(nullptr, screen);
-    const RECT work = WorkArea();
+    RECT work{};
+    const std::string work_area = WorkArea(work) ? std::to_string(work.left) + " " + std::to_string(work.top) + " " +
+                                                       std::to_string(work.right) + " " + std::to_string(work.bottom)
+                                                 : Failed("SystemParametersInfo");
     using DpiFunction = UINT(WINAPI *)();
     const auto system_dpi = reinterpret_cast<DpiFunction>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
     return "screen: " + Number(GetSystemMetrics(SM_CXSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYSCREEN)) +
            ", " + Number(depth) + " bits; " + Number(GetSystemMetrics(SM_CMONITORS)) + " monitor(s), the virtual screen " +
            Number(GetSystemMetrics(SM_CXVIRTUALSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYVIRTUALSCREEN)) +
-           "; work area " + std::to_string(work.left) + " " + std::to_string(work.top) + " " +
-           std::to_string(work.right) + " " + std::to_string(work.bottom) + "; DPI " + std::to_string(dpi_x) + " x " +
+           "; work area " + work_area + "; DPI " + std::to_string(dpi_x) + " x " +
            std::to_string(dpi_y) + (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n";
 }
 

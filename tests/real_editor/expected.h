@@ -20,6 +20,13 @@ struct ExpectedArrivals {
     std::vector<SetupDifference> differs = {}; // none known
 };
 
+// What the editor posts its own playback window, with lparam 0: an entry of the tables, and
+// what a test may wait for (conditions.h, ArrivedAmong).
+Interaction EditorPosted(WPARAM command);
+
+// Whether an empty log would fail the table.
+bool HasRequiredEntry(const ExpectedArrivals &table);
+
 // The table's arrivals in the setup of the session, and where they differ, why.
 const Sequence &ArrivalsHere(const ExpectedArrivals &table, std::string &why);
 

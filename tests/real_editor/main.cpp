@@ -9,8 +9,10 @@
 //       and every visible top-level window
 //   editor-tests --desktop PATH
 //       a picture of the whole screen, as a BMP file
+//   editor-tests --table
+//       the tests' table for the developers' guide, a Markdown row a test
 //   editor-tests --self-test
-//       the tests of the program's own parts that need no editor (the manifest's mend)
+//       the tests of the program's own parts that need no editor (self_test.h)
 //   editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST
 //       runs the test TEST with the module and the test video given; a failed session keeps
 //       its screen and logs in FOLDER\TEST (a relative path is taken from the current folder);
@@ -20,7 +22,8 @@
 // POKORAN_EXEDIT (the folder of exedit.auf and its companions), POKORAN_HOST_FILES (a folder of
 // files put beside aviutl.exe, patch.aul say). Without the editor, or 拡張編集 for a test that
 // has it, the test is skipped (exit 77), unless POKORAN_REQUIRE_EDITOR is 1: then it fails.
-// Exits 0 when the test passed, 1 when it failed, 2 for a command line or a part it cannot use.
+// A test ends with "N checks, M failed". Exits 0 when the test passed, 1 when it failed, 2 for a
+// command line or a part it cannot use.
 #include <windows.h>
 
 #include <stdio.h>
@@ -31,7 +34,7 @@
 
 #include "check.h"
 #include "diagnosis.h"
-#include "manifest.h"
+#include "self_test.h"
 #include "pictures.h"
 #include "session.h"
 #include "tests.h"
@@ -59,7 +62,7 @@ bool Exists(const std::wstring &path, bool folder)
 
 int Usage()
 {
-    printf("usage: editor-tests --list | --diagnose | --desktop PATH | --self-test\n"
+    printf("usage: editor-tests --list | --table | --diagnose | --desktop PATH | --self-test\n"
                     "       editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST\n");
     return 2;
 }
@@ -87,7 +90,7 @@ int wmain(int argc, wchar_t **argv)
 {
     if (argc == 2 && wcscmp(argv[1], L"--list") == 0) {
         for (const EditorTest &test : EditorTests())
-            printf("%s%s\n", test.name, test.has == Has::Exedit ? " exedit" : "");
+            printf("%s%s\n", test.name, test.needs == Needs::Exedit ? " exedit" : "");
         return 0;
     }
     if (argc == 2 && wcscmp(argv[1], L"--diagnose") == 0) {
@@ -99,10 +102,20 @@ int wmain(int argc, wchar_t **argv)
         printf("%s: %s\n", Utf8FromWide(argv[2]).c_str(), written ? "the whole screen" : "cannot write it");
         return written ? 0 : 1;
     }
+    if (argc == 2 && wcscmp(argv[1], L"--table") == 0) {
+        for (const EditorTest &test : EditorTests())
+            printf("| `real_editor_%s` | %s |\n", test.name, test.description);
+        return 0;
+    }
     if (argc == 2 && wcscmp(argv[1], L"--self-test") == 0) {
-        const std::string failed = ManifestSelfTest();
-        printf("%s: the manifest's mend\n", failed.empty() ? "ok" : ("FAILED: " + failed).c_str());
-        return failed.empty() ? 0 : 1;
+        bool ended = false;
+        try {
+            SelfTest();
+        } catch (const TestFailed &) {
+            ended = true;
+        }
+        printf("%s\n", CheckSummary().c_str());
+        return ended || Checks().failed > 0 ? 1 : 0;
     }
     SessionFiles files;
     std::wstring pictures;
@@ -122,7 +135,7 @@ int wmain(int argc, wchar_t **argv)
     if (at + 1 != argc || files.module.empty() || files.video.empty() || files.kept.empty())
         return Usage();
     const std::string name = Utf8FromWide(argv[at]);
-    const EditorTest pictures_taken{"pictures", Has::Exedit, [] {}};
+    const EditorTest pictures_taken{"pictures", Needs::Exedit, [] {}, "the README's pictures"};
     const EditorTest *test = pictures.empty() || name != "pictures" ? nullptr : &pictures_taken;
     std::string names;
     for (const EditorTest &known : EditorTests()) {
@@ -142,7 +155,7 @@ int wmain(int argc, wchar_t **argv)
         return NotAtHand("the editor is not at hand; run with POKORAN_AVIUTL=PATH\\aviutl.exe");
     if (!Exists(files.aviutl, false))
         return Unusable("POKORAN_AVIUTL", files.aviutl, "is not a file");
-    if (test->has == Has::Exedit) {
+    if (test->needs == Needs::Exedit) {
         if (files.exedit.empty())
             return NotAtHand("拡張編集 is not at hand; run with POKORAN_EXEDIT=FOLDER (the folder of exedit.auf)");
         if (!Exists(files.exedit + L"\\exedit.auf", false))
@@ -153,9 +166,9 @@ int wmain(int argc, wchar_t **argv)
     if (!Exists(files.module, false))
         return Unusable("--module", files.module, "is not a file");
 
-    bool failed = false;
+    bool ended = false, todo = false;
     try {
-        SessionBegin(files, name, test->has == Has::Exedit);
+        SessionBegin(files, name, test->needs == Needs::Exedit);
         if (test == &pictures_taken)
             TakePictures(pictures);
         else
@@ -163,11 +176,14 @@ int wmain(int argc, wchar_t **argv)
         // A test that did not quit the editor last leaves it running: it must still be.
         if (EditorEverStarted() && !EditorQuitLast())
             Expect("the editor is still running", EditorRunning());
-    } catch (const TestFailed &) {
-        failed = true;
+    } catch (const TestFailed &failure) {
+        ended = true;
+        todo = failure.todo;
     }
+    const bool failed = (ended && !todo) || Checks().failed > 0;
     SessionEnd(failed);
+    printf("%s\n", CheckSummary().c_str());
     if (!failed)
-        printf("passed: %s\n", name.c_str());
+        printf("passed: %s%s\n", name.c_str(), todo ? ", ended at a known difference" : "");
     return failed ? 1 : 0;
 }

@@ -8,9 +8,11 @@
 
 #include <vector>
 
+#include "test_video.h"
+
 namespace {
 
-const uint32_t Width = 96, Height = 72, Frames = 3000, Rate = 10;
+const uint32_t Width = 96, Height = 72, Frames = TestVideoFrames, Rate = TestVideoRate;
 const uint32_t FrameBytes = Width * 3 * Height; // rows of 288 bytes: already 4-byte aligned
 
 std::vector<uint8_t> Out;

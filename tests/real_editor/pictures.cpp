@@ -40,7 +40,7 @@ void Picture(const std::wstring &folder, const wchar_t *name, const RECT &part)
 void TakePictures(const std::wstring &folder)
 {
     const std::string row = "[編集][ポコラン][再生/一時停止]";
-    EditorStart({.video = true});
+    EditorStart({}, {.video = true});
     ShortcutRows();
     const std::string dialog = Utf8FromWide(TitleOf(Named(Window::Dialog)));
     Expect("the row " + row + " selected", AskProbe("select", {dialog, row}));

@@ -6,10 +6,12 @@
 //   events.txt  one line for each WM_COMMAND that reaches the playback window, as ArrivalLine
 //               (interaction.h) writes it: "sent WPARAM LPARAM same-thread|other-thread" or
 //               "posted WPARAM LPARAM"
+//   filter.txt  one line for each showing and hiding of one of the module's filter windows,
+//               "shown TITLE" or "hidden TITLE"
 //   reply.txt   the answer to the request in request.txt, made when the test program sends the
-//               main window the registered message "PokoranEditorProbe": a status line, "done"
-//               or "not done" (what was asked for is not there, or the request is not known),
-//               then the answer
+//               main window the registered message "PokoranEditorProbeRequest": a status
+//               line, "done" or "not done" (what was asked for is not there, or the request is
+//               not known), then the answer
 // A request is one line, UTF-8: a verb of the table at the end, a space, and its words,
 // separated by tabs; menu paths have "/" between the levels.
 #include <windows.h>
@@ -39,10 +41,11 @@ Reply Done(std::string text) { return {true, std::move(text)}; }
 Reply NotDone(std::string text) { return {false, std::move(text)}; }
 
 HMODULE Self;
-UINT ProbeMessage;
+UINT RequestMessage, MarkMessage;
 HWND MainWindow;
 HHOOK SentHookHandle, PostedHookHandle;
-int LostLines; // lines that could not be written to events.txt
+int LostLines; // lines that could not be written to events.txt or filter.txt
+int LostMarks; // marks that could not be posted for their second round
 // The marks posted after the commands invoke posts: the last one posted, and the last taken in
 // its second round (taken, then posted once more behind what came meanwhile, and taken again).
 LPARAM MarksPosted, MarkTaken;
@@ -142,7 +145,8 @@ Reply Invoke(const std::wstring &path)
         return NotDone("cannot post the command\n");
     // Behind it a mark, by which "taken" tells when the editor's thread has taken the command
     // and what it posted itself while it handled it.
-    PostMessageW(MainWindow, ProbeMessage, 1, ++MarksPosted);
+    if (!PostMessageW(MainWindow, MarkMessage, 1, ++MarksPosted))
+        return NotDone("the command posted, but not the mark behind it (error " + std::to_string(GetLastError()) + ")\n");
     return Done("posted " + std::to_string(id) + " " + std::to_string(MarksPosted) + "\n");
 }
 
@@ -354,14 +358,23 @@ Reply Drop(const std::wstring &title, int x, int y, const std::wstring &path)
         return NotDone(error);
     const size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
     const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    auto *drop = memory ? static_cast<DROPFILES *>(GlobalLock(memory)) : nullptr;
+    if (drop == nullptr) {
+        if (memory)
+            GlobalFree(memory);
+        return NotDone("no memory for the drop\n");
+    }
     drop->pFiles = sizeof(DROPFILES);
     drop->pt = {x, y};
     drop->fNC = FALSE;
     drop->fWide = TRUE;
     memcpy(drop + 1, path.c_str(), path.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
-    PostMessageW(search.window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    if (!PostMessageW(search.window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) {
+        const DWORD error = GetLastError();
+        GlobalFree(memory); // not posted: nobody else frees it
+        return NotDone("cannot post WM_DROPFILES (error " + std::to_string(error) + ")\n");
+    }
     return Done("dropped\n");
 }
 
@@ -374,6 +387,8 @@ Reply Status()
         why += " no hook for posted messages;";
     if (LostLines > 0)
         why += " " + std::to_string(LostLines) + " lines lost;";
+    if (LostMarks > 0)
+        why += " " + std::to_string(LostMarks) + " marks lost;";
     FILE *file = _wfopen(ProbeFile(ProbeLogName).c_str(), L"ab");
     if (file == nullptr || fclose(file) != 0)
         why += " events.txt cannot be written;";
@@ -428,7 +443,7 @@ size_t WordCount(const char *argument)
 const Request Requests[] = {
     {"ping", "", "\"ready\"", [](const std::vector<std::wstring> &) { return Done("ready\n"); }},
     {"status", "",
-     "\"watching\" when both hooks are in place and every line so far reached events.txt, "
+     "\"watching\" when both hooks are in place and every line so far reached events.txt and filter.txt, "
      "which can be written to; otherwise not done, saying why",
      [](const std::vector<std::wstring> &) { return Status(); }},
     {"codepage", "", "the process's ANSI code page, as GetACP gives it",
@@ -438,8 +453,10 @@ const Request Requests[] = {
     {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",
      [](const std::vector<std::wstring> &words) { return ListMenu(words[0]); }},
     {"taken", "MARK",
-     "done once the editor's thread has taken the command that invoke's MARK follows, and every "
-     "message posted while it was handled",
+     "done once invoke's mark MARK, posted behind the command, has been taken twice by the editor's "
+     "thread: once, by which the command was taken, and again behind what that thread posted "
+     "meanwhile. A command that opens a modal dialog is still being handled then: its mark is "
+     "taken by the dialog's own message loop, the dialog up",
      [](const std::vector<std::wstring> &words) {
          return _wtol(words[0].c_str()) <= MarkTaken ? Done("taken\n") : NotDone("not taken yet\n");
      }},
@@ -487,7 +504,8 @@ Reply Answer(const std::string &request)
         Words(space == std::string::npos ? L"" : WideFromUtf8(request.substr(space + 1)));
     std::string verbs;
     for (const Request &known : Requests) {
-        verbs += std::string(" ") + known.verb;
+        verbs += std::string("\n  ") + known.verb + (*known.argument ? std::string(" ") + known.argument : "") +
+                 ": " + known.what;
         if (verb != known.verb)
             continue;
         if (words.size() != WordCount(known.argument))
@@ -503,12 +521,13 @@ Reply Answer(const std::string &request)
 // stopped waiting for it) is not done twice.
 void AnswerRequest(WPARAM number)
 {
-    std::string request;
+    std::string request; // read whole: a drop's path may be long
     if (FILE *file = _wfopen(ProbeFile(ProbeRequestName).c_str(), L"rb")) {
-        char buffer[1024];
-        const size_t length = fread(buffer, 1, sizeof buffer, file);
+        char buffer[4096];
+        for (size_t length; (length = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            request.append(buffer, length);
         fclose(file);
-        request = WithoutLineEnd(std::string(buffer, length));
+        request = WithoutLineEnd(request);
     }
     const size_t tab = request.find('\t');
     if (tab == std::string::npos || request.substr(0, tab) != std::to_string(number))
@@ -527,6 +546,24 @@ void NoteCommand(Did did, HWND window, WPARAM wparam, LPARAM lparam, Receipt rec
         ++LostLines;
 }
 
+// One of the module's filter windows: of class AviUtl, without a menu, titled ポコラン or, from
+// a folder below plugins, "<FOLDER>ポコラン".
+bool IsFilterWindow(HWND window)
+{
+    wchar_t class_name[64] = L"";
+    GetClassNameW(window, class_name, 64);
+    const std::wstring title = WindowTitle(window), name = L"\u30dd\u30b3\u30e9\u30f3"; // ポコラン
+    return wcscmp(class_name, L"AviUtl") == 0 && GetMenu(window) == nullptr && title.size() >= name.size() &&
+           title.compare(title.size() - name.size(), name.size(), name) == 0 &&
+           (title.size() == name.size() || title[0] == L'<');
+}
+
+void NoteFilter(const char *what, HWND window)
+{
+    if (IsFilterWindow(window) && !Append(ProbeFilterLogName, what + (" " + Utf8FromWide(WindowTitle(window)))))
+        ++LostLines;
+}
+
 LRESULT CALLBACK SentHook(int code, WPARAM wparam, LPARAM lparam)
 {
     if (code == HC_ACTION) {
@@ -535,7 +572,13 @@ LRESULT CALLBACK SentHook(int code, WPARAM wparam, LPARAM lparam)
             const DWORD sender = InSendMessageEx(nullptr);
             NoteCommand(Did::Sent, message->hwnd, message->wParam, message->lParam,
                         sender == ISMEX_NOSEND ? Receipt::SameThread : Receipt::OtherThread);
-        } else if (ProbeMessage != 0 && message->message == ProbeMessage) {
+        } else if (message->message == WM_WINDOWPOSCHANGED) {
+            const auto *position = reinterpret_cast<const WINDOWPOS *>(message->lParam);
+            if (position->flags & SWP_SHOWWINDOW)
+                NoteFilter("shown", message->hwnd);
+            else if (position->flags & SWP_HIDEWINDOW)
+                NoteFilter("hidden", message->hwnd);
+        } else if (RequestMessage != 0 && message->message == RequestMessage) {
             MainWindow = message->hwnd;
             AnswerRequest(message->wParam);
         }
@@ -547,11 +590,13 @@ LRESULT CALLBACK PostedHook(int code, WPARAM wparam, LPARAM lparam)
 {
     if (code == HC_ACTION && wparam == PM_REMOVE) {
         const auto *message = reinterpret_cast<const MSG *>(lparam);
-        if (ProbeMessage != 0 && message->message == ProbeMessage) {
-            if (message->wParam == 1) // its first round: once more, behind what came meanwhile
-                PostMessageW(message->hwnd, ProbeMessage, 2, message->lParam);
-            else
+        if (MarkMessage != 0 && message->message == MarkMessage) {
+            // Its first round: once more, behind what came meanwhile (a mark that cannot be is
+            // lost, and the probe says so: it is not watching all there is).
+            if (message->wParam != 1)
                 MarkTaken = std::max(MarkTaken, message->lParam);
+            else if (!PostMessageW(message->hwnd, MarkMessage, 2, message->lParam))
+                ++LostMarks;
         }
         if (message->message == WM_COMMAND)
             NoteCommand(Did::Posted, message->hwnd, message->wParam, message->lParam,
@@ -572,7 +617,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeEntryHook(int code, WPARA
         HMODULE pinned;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                            reinterpret_cast<LPCWSTR>(&ProbeEntryHook), &pinned);
-        ProbeMessage = RegisterWindowMessageW(ProbeMessageName);
+        RequestMessage = RegisterWindowMessageW(ProbeRequestMessageName);
+        MarkMessage = RegisterWindowMessageW(ProbeMarkMessageName);
         SentHookHandle = SetWindowsHookExW(WH_CALLWNDPROC, SentHook, Self, GetCurrentThreadId());
         PostedHookHandle = SetWindowsHookExW(WH_GETMESSAGE, PostedHook, Self, GetCurrentThreadId());
     }

@@ -37,7 +37,7 @@ Found AskProbe(const std::string &verb, const std::vector<std::string> &words, D
     fprintf(file, "%s\t%s", number.c_str(), request.c_str());
     fclose(file);
     DWORD_PTR ignored;
-    if (!SendMessageTimeoutW(main, RegisterWindowMessageW(ProbeMessageName), requests, 0,
+    if (!SendMessageTimeoutW(main, RegisterWindowMessageW(ProbeRequestMessageName), requests, 0,
                              SMTO_NORMAL | SMTO_ABORTIFHUNG, timeout_ms, &ignored))
         return NotHolding("the probe did not answer " + verb + " within " +
                           std::to_string(timeout_ms) + " ms");

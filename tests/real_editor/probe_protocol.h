@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text.h"
+
 // A rectangle as every reply gives it: "LEFT TOP RIGHT BOTTOM", in screen coordinates.
 inline std::string RectText(const RECT &rect)
 {
@@ -16,31 +18,12 @@ inline std::string RectText(const RECT &rect)
            std::to_string(rect.right) + " " + std::to_string(rect.bottom);
 }
 
-// The text without the line end it was read with.
-inline std::string WithoutLineEnd(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
-// The lines of a reply (or any text), without their line ends ("\n" or "\r\n").
-inline std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; start < text.size(); start = end + 1) {
-        end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(WithoutLineEnd(text.substr(start, end - start)));
-    }
-    return lines;
-}
-
 // Sent to the editor's main window, its wparam the request's number: the probe answers the
 // request in its file, "NUMBER\tREQUEST", with its reply, "NUMBER\n" and the status line first.
-// Posted to it, with wparam 1 or 2, it is a mark of the probe's own (invoke, taken).
-const wchar_t ProbeMessageName[] = L"PokoranEditorProbe";
+const wchar_t ProbeRequestMessageName[] = L"PokoranEditorProbeRequest";
+// Posted to the editor's main window by the probe itself, behind a command it posted (invoke):
+// wparam the round (1, then 2 once posted again), lparam the mark's number (taken).
+const wchar_t ProbeMarkMessageName[] = L"PokoranEditorProbeMark";
 const wchar_t ProbeRequestName[] = L"request.txt";
 const wchar_t ProbeReplyName[] = L"reply.txt";
 
@@ -51,6 +34,8 @@ const char ProbeNotDone[] = "not done\n";
 
 // What reached the playback window, one ArrivalLine (interaction.h) a line.
 const wchar_t ProbeLogName[] = L"events.txt";
+// What became of the module's filter windows, a line each: "shown TITLE", "hidden TITLE".
+const wchar_t ProbeFilterLogName[] = L"filter.txt";
 
 inline std::wstring ProbeFolder()
 {

@@ -103,9 +103,7 @@ std::vector<std::string> OtherWindowsMinimized(DWORD except)
     return lines;
 }
 
-RECT WorkArea()
+bool WorkArea(RECT &area)
 {
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    return area;
+    return SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
 }

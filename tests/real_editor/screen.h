@@ -25,5 +25,6 @@ std::string DesktopWindowsList();
 // minimized now.
 std::vector<std::string> OtherWindowsMinimized(DWORD except);
 
-// The screen's work area: the screen less the taskbar's place.
-RECT WorkArea();
+// The screen's work area: the screen less the taskbar's place; false when Windows does not say
+// (SystemParametersInfo failed: GetLastError says why).
+bool WorkArea(RECT &area);

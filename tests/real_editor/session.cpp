@@ -148,7 +148,7 @@ void CodePage932Given(const std::wstring &exe)
 }
 
 // The editor's folder, as the test lays it out at its first start.
-void LayOut(const Setup &setup)
+void LayOut(const Layout &layout)
 {
     const std::wstring &folder = Session.folder;
     if (!CreateDirectoryW(folder.c_str(), nullptr) ||
@@ -157,9 +157,9 @@ void LayOut(const Setup &setup)
     const std::wstring exe = folder + L"\\aviutl.exe";
     if (!CopyFileW(Session.files.aviutl.c_str(), exe.c_str(), FALSE))
         Fail("cannot copy " + Utf8FromWide(Session.files.aviutl) + " to the editor's folder");
-    for (const std::wstring &place : setup.module_in)
+    for (const std::wstring &place : layout.module_in)
         ModuleAdd(place);
-    if (setup.exedit)
+    if (layout.exedit)
         CopyTree(Session.files.exedit, folder, "拡張編集");
     if (!Session.files.host_files.empty())
         CopyTree(Session.files.host_files, folder, "POKORAN_HOST_FILES");
@@ -178,7 +178,7 @@ void LayOut(const Setup &setup)
     for (const char *word = expected ? expected : ""; *word;) {
         const size_t length = strcspn(word, " ");
         const std::string part(word, length);
-        if (!part.empty() && (part.rfind("exedit-", 0) != 0 || setup.exedit) &&
+        if (!part.empty() && (part.rfind("exedit-", 0) != 0 || layout.exedit) &&
             (part.rfind("patch.aul-", 0) != 0 || !Session.host_files_instead))
             wanted.push_back(part);
         word += length + (word[length] == ' ');
@@ -200,7 +200,9 @@ Found Ready(DWORD deadline)
     HWND main;
     while ((main = Named(Window::Main)) == nullptr || !IsWindowVisible(main)) {
         DWORD code = STILL_ACTIVE;
-        GetExitCodeProcess(Session.editor, &code);
+        if (!GetExitCodeProcess(Session.editor, &code))
+            return NotHolding("its exit code cannot be asked (GetExitCodeProcess: error " +
+                              std::to_string(GetLastError()) + ")");
         if (code != STILL_ACTIVE)
             return NotHolding("it exited, with code " + std::to_string(code) +
                               ", before its main window showed");
@@ -429,16 +431,14 @@ void SessionEnd(bool failed)
     RemoveTree(Session.work);
 }
 
-void EditorStart(const Setup &setup)
+namespace {
+
+void Launch(const Start &start)
 {
-    if (setup.exedit && !Session.exedit)
-        Fail("the test starts 拡張編集 without saying in its table that it needs it");
-    if (!Session.laid_out)
-        LayOut(setup);
     ClearTheWay(0);
     const std::wstring exe = Session.folder + L"\\aviutl.exe";
     std::wstring command = L"\"" + exe + L"\"";
-    if (setup.video)
+    if (start.video)
         command += L" \"" + VideoFile() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -467,6 +467,26 @@ void EditorStart(const Setup &setup)
         Expect("the editor's main window in the foreground", BroughtToForeground(Named(Window::Main))));
 }
 
+} // namespace
+
+void EditorStart(const Layout &layout, const Start &start)
+{
+    if (layout.exedit && !Session.exedit)
+        Fail("the test starts 拡張編集 without saying in its table that it needs it");
+    if (Session.laid_out)
+        Fail("EditorStart, a first start, in a folder laid out already: its layout would not be had; "
+             "a later start is EditorRestart, or the folder is laid out afresh first (EditorFolderAfresh)");
+    LayOut(layout);
+    Launch(start);
+}
+
+void EditorRestart(const Start &start)
+{
+    if (!Session.laid_out)
+        Fail("EditorRestart with no folder laid out: the first start is EditorStart");
+    Launch(start);
+}
+
 void EditorQuit()
 {
     RECT item;
@@ -486,14 +506,18 @@ void EditorQuit()
              (dialog.empty() ? "" : "; its dialog says:" + dialog));
     }
     DWORD code = 0;
-    GetExitCodeProcess(Session.editor, &code);
+    const bool asked = GetExitCodeProcess(Session.editor, &code);
+    const DWORD error = GetLastError();
     CloseHandle(Session.editor);
     Session.editor = nullptr;
     SetEditorProcess(0);
     char hex[16];
     snprintf(hex, sizeof hex, "%#lx", static_cast<unsigned long>(code));
     Expect("the editor ended through ファイル → 終了, with no fault",
-           code < 0x80000000 ? Holding() : NotHolding("it ended by the exception " + std::string(hex)));
+           !asked            ? NotHolding("its exit code cannot be asked (GetExitCodeProcess: error " +
+                                          std::to_string(error) + ")")
+           : code < 0x80000000 ? Holding()
+                               : NotHolding("it ended by the exception " + std::string(hex)));
     Session.quit_last = true;
 }
 
@@ -513,8 +537,10 @@ void EditorFolderAfresh()
 Found EditorRunning()
 {
     DWORD code = 0;
-    if (Session.editor == nullptr || !GetExitCodeProcess(Session.editor, &code))
+    if (Session.editor == nullptr)
         return NotHolding("no editor was started, or it was ended");
+    if (!GetExitCodeProcess(Session.editor, &code))
+        return NotHolding("its exit code cannot be asked (GetExitCodeProcess: error " + std::to_string(GetLastError()) + ")");
     if (code != STILL_ACTIVE)
         return NotHolding("the editor exited, with code " + std::to_string(code));
     return Holding();
@@ -554,10 +580,10 @@ std::string EditorManifest()
     return EmbeddedManifest(EditorFile(L"aviutl.exe"), manifest) ? manifest : "";
 }
 
-void EditorFolderLaidOut(const Setup &setup)
+void EditorFolderLaidOut(const Layout &layout)
 {
     if (!Session.laid_out)
-        LayOut(setup);
+        LayOut(layout);
 }
 
 void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files)

@@ -26,12 +26,16 @@ struct SessionFiles {
     std::wstring aviutl, exedit, host_files; // empty: not given
 };
 
-// How the editor starts. The folder is laid out at the first start; a restart keeps it, with
-// the editor's settings and plug-ins in it, as they are.
-struct Setup {
+// The editor's folder as its first start lays it out. A restart keeps the folder, with the
+// editor's settings and plug-ins in it, as they are, and takes no layout.
+struct Layout {
     std::vector<std::wstring> module_in{L"plugins"}; // folders of the editor's folder
     bool exedit = false; // 拡張編集 beside aviutl.exe: for a test that declares it needs it
-    bool video = false;  // the test video opened
+};
+
+// How the editor is started, at any start.
+struct Start {
+    bool video = false; // the test video opened
 };
 
 // Begins the session of the test NAME; `exedit`: the test has 拡張編集.
@@ -39,13 +43,16 @@ void SessionBegin(const SessionFiles &files, const std::string &name, bool exedi
 // Ends it: a failed session keeps its screen and logs; the editor is ended, its folder removed.
 void SessionEnd(bool failed);
 
-// Starts the editor and waits, within one minute, until its main window shows, it waits for input
-// (a dialog it shows while it starts is up by then), and the probe is in and watching; then makes
-// the checks above, each with a deadline of its own, and brings its main window to the
-// foreground. At the first start it says which setup it has (setup.h), and with
-// POKORAN_EXPECT_SETUP ("aviutl-1.10 exedit-0.92 patch.aul-r42", as the editors workflow gives
-// it) fails when that is not the setup.
-void EditorStart(const Setup &setup = {});
+// The editor's first start, in a folder laid out afresh: it starts and is waited for, within one
+// minute, until its main window shows, it waits for input (a dialog it shows while it starts is
+// up by then), and the probe is in and watching; then the checks above are made, each with a
+// deadline of its own, and its main window is brought to the foreground. It says which setup it
+// has (setup.h), and with POKORAN_EXPECT_SETUP ("aviutl-1.10 exedit-0.92 patch.aul-r42", as the
+// editors workflow gives it) fails when that is not the setup. Fails when the folder is laid
+// out already: a layout asked for then would not be had.
+void EditorStart(const Layout &layout = {}, const Start &start = {});
+// A later start in the folder as the editor and the test left it, in the same way.
+void EditorRestart(const Start &start = {});
 // Quits the editor as a user does, through ファイル → 終了 clicked in its menu bar, and waits
 // until it has ended, with no fault.
 void EditorQuit();
@@ -75,7 +82,7 @@ void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &f
 void AviutlEmbedding(const std::string &manifest);
 std::string EditorManifest();
 // The editor's folder laid out as its first start lays it out, without starting it.
-void EditorFolderLaidOut(const Setup &setup = {});
+void EditorFolderLaidOut(const Layout &layout = {});
 
 // A file of the editor's folder, as the editor writes it (aviutl.ini, aviutl.key).
 std::wstring EditorFile(const std::wstring &name);

@@ -67,13 +67,12 @@ void Block(uint64_t state[8], const unsigned char *block)
         state[i] += after[i];
 }
 
-// The file's SHA-384 as the table writes it ("sha384-" and the digest in base64), or empty when
-// it cannot be read.
-std::string FileHash(const std::wstring &path)
+// The file's SHA-384; false when it cannot be read.
+bool Sha384(const std::wstring &path, unsigned char digest[48])
 {
     FILE *file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr)
-        return "";
+        return false;
     uint64_t state[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
                          0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
     std::vector<unsigned char> data(65536 + 256);
@@ -97,9 +96,18 @@ std::string FileHash(const std::wstring &path)
     }
     const bool read = !ferror(file);
     fclose(file);
-    unsigned char digest[48];
     for (int i = 0; i < 48; ++i)
         digest[i] = static_cast<unsigned char>(state[i / 8] >> (56 - 8 * (i % 8)));
+    return read;
+}
+
+// The file's SHA-384 as the table writes it ("sha384-" and the digest in base64), or empty when
+// it cannot be read.
+std::string FileHash(const std::wstring &path)
+{
+    unsigned char digest[48];
+    if (!Sha384(path, digest))
+        return "";
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text = "sha384-";
     for (int i = 0; i < 48; i += 3) { // 48 bytes: 64 characters, no padding
@@ -107,10 +115,26 @@ std::string FileHash(const std::wstring &path)
         for (int shift = 18; shift >= 0; shift -= 6)
             text += alphabet[(v >> shift) & 63];
     }
-    return read ? text : "";
+    return text;
 }
 
 } // namespace
+
+std::string FileSha384Hex(const std::wstring &path)
+{
+    unsigned char digest[48];
+    if (!Sha384(path, digest))
+        return "";
+    std::string hex;
+    for (unsigned char byte : digest) {
+        char two[3];
+        snprintf(two, sizeof two, "%02x", byte);
+        hex += two;
+    }
+    return hex;
+}
+
+void SetupPartsInstead(const std::vector<std::string> &parts) { Parts = parts; }
 
 void SetupFound(const std::wstring &editor_folder)
 {

@@ -14,3 +14,9 @@ void SetupFound(const std::wstring &editor_folder);
 const std::vector<std::string> &SetupParts();
 // Whether the setup holds the part.
 bool InSetup(const char *part);
+
+// The file's SHA-384 in hexadecimal, as the standard's examples give it; empty when it cannot be
+// read.
+std::string FileSha384Hex(const std::wstring &path);
+// For the program's self-test: the setup taken to hold these parts.
+void SetupPartsInstead(const std::vector<std::string> &parts);

@@ -9,6 +9,7 @@
 #include "probe_protocol.h"
 #include "screen.h"
 #include "session.h"
+#include "test_video.h"
 #include "text.h"
 
 namespace {
@@ -27,7 +28,8 @@ RECT RectFrom(const std::string &what, const std::string &text)
     return rect;
 }
 
-std::string DialogTitle()
+// Waits, within 10 s, for a dialog to show, and gives its title.
+std::string ExpectDialog()
 {
     return Expect("a dialog shown", Wait(10, {Shown(Window::Dialog)}));
 }
@@ -35,6 +37,18 @@ std::string DialogTitle()
 } // namespace
 
 unsigned Number(const std::string &text) { return static_cast<unsigned>(strtoul(text.c_str(), nullptr, 10)); }
+
+unsigned PlayedThenPaused(const Stroke &key)
+{
+    const std::string name = StrokeName(key);
+    Press({key});
+    Expect(name + " plays", Wait(10, {FrameAfter(5)}));
+    Press({key});
+    const std::string held = Expect(name + " again pauses: the frame holds past 5, before the last",
+                                    Wait(10, {PausedBetween(5)}));
+    Expect("and holds the frame, " + held, Hold(1, {FrameIs(Number(held))}));
+    return Number(held);
+}
 
 void MenuInvoke(const std::string &path)
 {
@@ -83,7 +97,8 @@ void PlaybackBesideMain()
     RECT main, playback, screen;
     if (!GetWindowRect(Named(Window::Main), &main) || !GetWindowRect(Named(Window::Playback), &playback))
         Fail("cannot measure the main window and the playback window");
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    if (!WorkArea(screen))
+        Fail("the screen's work area asked (SystemParametersInfo): error " + std::to_string(GetLastError()));
     // To the right of the main window where the screen has room, otherwise below it.
     const LONG width = playback.right - playback.left, height = playback.bottom - playback.top;
     POINT at{main.right + 8, main.top};
@@ -100,7 +115,7 @@ void FocusMain()
 {
     ClickWindow(Window::Main, 50, 40);
     Expect("the main window's picture clicked: the main window has the focus",
-           Wait(5, {Focused(Window::Main)}));
+           Wait(5, {Foreground(Window::Main)}));
 }
 
 void PressButton(const std::string &text)
@@ -112,7 +127,9 @@ void PressButton(const std::string &text)
         if (ClassOf(child) == L"Button" && TitleOf(child) == wide && GetWindowRect(child, &rect)) {
             // A dialog taller than the screen (the system settings on 1024 x 768) is moved up
             // until the button shows, as a user moves it.
-            const RECT work = WorkArea();
+            RECT work;
+            if (!WorkArea(work))
+                Fail("the screen's work area asked (SystemParametersInfo): error " + std::to_string(GetLastError()));
             if (rect.bottom > work.bottom) {
                 RECT frame;
                 GetWindowRect(dialog, &frame);
@@ -166,7 +183,7 @@ std::vector<std::string> DialogTexts()
 std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts)
 {
     MenuInvoke("ファイル/環境設定/ショートカットキーの設定");
-    const std::string title = DialogTitle();
+    const std::string title = ExpectDialog();
     std::vector<std::string> rows;
     for (std::string row : Lines(Expect("the shortcut-key dialog's rows read", AskProbe("rows", {title})))) {
         const size_t tab = row.find('\t');
@@ -194,7 +211,7 @@ void ExpectShortcutRows(const std::string &what, const std::vector<std::string> 
     bool same = got.size() == rows.size();
     for (size_t i = 0; same && i < rows.size(); ++i)
         same = got[i] == "  " + rows[i];
-    Expect(what, same ? Holding() : NotHolding("the rows are:" + got_text + "\n  not:" + expected_text));
+    Check(what, same ? Holding() : NotHolding("the rows are:" + got_text + "\n  not:" + expected_text));
     DialogCancel("the shortcut-key dialog");
 }
 
@@ -222,7 +239,7 @@ void ExeditNewProject()
     Expect("the timeline shown", Wait(10, {Shown(Window::Timeline)}));
     ClickWindow(Window::Timeline, 50, 60, Button::Right);
     PopupClick("新規プロジェクトの作成");
-    DialogTitle();
+    ExpectDialog();
     DialogOk("the dialog 新規プロジェクトの作成");
 }
 
@@ -237,7 +254,12 @@ unsigned ExeditProject()
     Expect("the video dropped on layer 1",
            AskProbe("drop", {timeline, std::to_string(TimelineLayerStart) + " " + std::to_string(TimelineLayer1Middle),
                              Utf8FromWide(VideoFile())}));
-    Expect("the video on the timeline: the project as long as it", Wait(10, {FramesAbove(1)}));
+    // The project's 30 frames a second (新規プロジェクトの作成's own) hold the video's length in
+    // three times its frames, from where it was dropped, a few frames in.
+    const unsigned length = TestVideoFrames * 30 / TestVideoRate;
+    Expect("the video on the timeline: the project as long as it, " + std::to_string(length) +
+               " frames at 30 a second, and at most a second more from where it was dropped",
+           Wait(10, {FramesBetween(length, length + 30)}));
     PlaybackBesideMain();
     ClickWindow(Window::Timeline, 15, 85); // an empty layer, near the start
     const unsigned cursor =

@@ -61,3 +61,7 @@ void ExeditTextObject();
 
 // A number from a Found's value: a frame.
 unsigned Number(const std::string &text);
+
+// KEY pressed with the editor at rest: it plays past frame 5; pressed again, it pauses before
+// the last frame, and the frame holds for a second. Gives that frame.
+unsigned PlayedThenPaused(const Stroke &key);

@@ -13,6 +13,7 @@
 #include "probe_protocol.h"
 #include "session.h"
 #include "steps.h"
+#include "test_video.h"
 #include "text.h"
 
 namespace {
@@ -68,13 +69,12 @@ Found SameTexts(const std::vector<std::string> &got, const std::vector<std::stri
     return got == expected ? Holding() : NotHolding("got: " + Listed(got));
 }
 
-// The menu's items, as MenuItems gives them, hold TEXT enabled.
+// The menu's items, as MenuItems gives them ("TEXT\tID\tSTATE"), hold TEXT enabled.
 Found EnabledItem(const std::string &items, const std::string &text)
 {
-    for (const std::string &line : Lines(items))
-        if (line.rfind(text + "\t", 0) == 0 && line.size() > 8 &&
-            line.compare(line.size() - 8, 8, "\tenabled") == 0)
-            return Holding();
+    std::string rest;
+    if (KeyValue(items, text, "\t", rest) && rest.size() > 8 && rest.compare(rest.size() - 8, 8, "\tenabled") == 0)
+        return Holding();
     return NotHolding("the items: " + items);
 }
 
@@ -85,19 +85,22 @@ Found FileWritten(const std::wstring &path)
                                                   : NotHolding(Utf8FromWide(path) + " is missing or empty");
 }
 
-Found FileHasLine(const std::wstring &path, const std::string &line)
+// The settings file has KEY=VALUE, that value whole.
+Found FileHasSetting(const std::wstring &path, const std::string &key, const std::string &value)
 {
-    std::string text;
-    ReadWhole(path, text);
-    const size_t at = ("\n" + text).find("\n" + line);
-    return at != std::string::npos ? Holding() : NotHolding(Utf8FromWide(path) + " has no line " + line);
+    std::string text, found;
+    if (!ReadWhole(path, text))
+        return NotHolding(Utf8FromWide(path) + " cannot be read");
+    if (!KeyValue(text, key, "=", found))
+        return NotHolding(Utf8FromWide(path) + " has no line " + key + "=");
+    return found == value ? Holding() : NotHolding(Utf8FromWide(path) + " has " + key + "=" + found);
 }
 
 void Startup()
 {
     EditorStart();
     ExpectNoDialog();
-    Expect("exactly one filter window ポコラン", FilterCount(1));
+    Check("exactly one filter window ポコラン", FilterCount(1));
     Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
 }
 
@@ -105,14 +108,14 @@ void StartupBaseline()
 {
     EditorStart({.module_in = {}});
     ExpectNoDialog();
-    Expect("no filter window ポコラン without the module", FilterCount(0));
+    Check("no filter window ポコラン without the module", FilterCount(0));
 }
 
 void ExeditStartup()
 {
     EditorStart({.exedit = true});
     ExpectNoDialog();
-    Expect("exactly one filter window ポコラン", FilterCount(1));
+    Check("exactly one filter window ポコラン", FilterCount(1));
     Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
     Found timeline = NotHolding("no window 拡張編集 among the editor's");
     for (HWND window : EditorWindows())
@@ -124,25 +127,20 @@ void ExeditStartup()
 void Menus()
 {
     EditorStart();
-    Expect("編集 → ポコラン holds 再生/一時停止, then 停止",
-           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
+    Check("編集 → ポコラン holds 再生/一時停止, then 停止",
+          SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
     ExpectShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
 }
 
 void Playback()
 {
-    EditorStart({.video = true});
+    EditorStart({}, {.video = true});
     PlaybackBesideMain();
     FocusMain();
     Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
-    Press({key::Space});
-    Expect("Space starts playback", Wait(10, {FrameAfter(5)}));
-    Press({key::Space});
-    const std::string held =
-        Expect("Space again pauses it: the frame holds past 5, before the last", Wait(10, {PausedBetween(5)}));
-    Expect("the frame holds at " + held, Hold(1, {FrameIs(Number(held))}));
+    const unsigned held = PlayedThenPaused(key::Space);
     Press({key::ShiftSpace});
-    Expect("Shift+Space stops it, back at frame 1 from " + held, Wait(10, {FrameIs(1)}));
+    Expect("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
     Expect("sent to the editor's playback window from its own thread: 105, 105, 101, lparam 0; "
            "nothing else but the editor's own posts",
            ArrivedOnly(arrivals::play_pause_stop));
@@ -152,12 +150,12 @@ void Playback()
 // twice, keys on the first pair only, and one Space one toggle.
 void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std::string> &titles)
 {
-    EditorStart({.module_in = places, .video = true});
-    Expect("two filters: " + Listed(titles), FilterCount(2));
+    EditorStart({.module_in = places}, {.video = true});
+    Check("two filters: " + Listed(titles), FilterCount(2));
     for (const std::string &title : titles)
         Expect("the filter window " + title + " is hidden", Wait(0, {FilterHidden(title)}));
-    Expect("編集 → ポコラン holds the commands twice",
-           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
+    Check("編集 → ポコラン holds the commands twice",
+          SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
     ExpectShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
@@ -177,7 +175,7 @@ void PluginsSubfolderTwice()
 
 void PlaybackWindowClosed()
 {
-    EditorStart({.video = true});
+    EditorStart({}, {.video = true});
     FocusMain();
     Press({key::Space});
     Expect("Space reaches the editor", ArrivedOnly(arrivals::play));
@@ -199,27 +197,28 @@ void PlaybackInMainWindow()
     Expect(option + " checked", Wait(5, {Checked(option)}));
     DialogOk("the system settings");
     EditorQuit();
-    Expect("the setting is saved", FileHasLine(EditorFile(L"aviutl.ini"), "movieplaymain=1"));
-    EditorStart({.video = true});
+    Expect("the setting is saved", FileHasSetting(EditorFile(L"aviutl.ini"), "movieplaymain", "1"));
+    EditorRestart({.video = true});
     FocusMain();
     // Playing in the main window, the editor shows the frame in the main window's title only
     // once it pauses; it tells its playback window to play (100) and to pause (102) itself.
     Press({key::Space});
-    Expect("Space has the editor play in the main window", Wait(5, {Logged("posted 100 0")}));
+    Expect("Space has the editor play in the main window",
+           Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PLAYS))}));
     Expect("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
     Press({key::Space});
-    Expect("Space again pauses it", Wait(5, {Logged("posted 102 0")}));
+    Expect("Space again pauses it", Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PAUSES))}));
     Expect("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
     Expect("by the module's command", ArrivedOnly(arrivals::play_pause));
 }
 
 void PlaybackWindowFocused()
 {
-    EditorStart({.video = true});
+    EditorStart({}, {.video = true});
     PlaybackBesideMain();
     ClickWindow(Window::Playback, 50, 40); // its picture: the playback window takes the focus, and plays
     Expect("a click on the playback window's picture plays", Wait(10, {FrameAfter(1)}));
-    Expect("the playback window has the focus", Wait(0, {Focused(Window::Playback)}));
+    Expect("the playback window is in the foreground", Wait(0, {Foreground(Window::Playback)}));
     Press({key::Space});
     const std::string first_held = Expect("Space pauses", Wait(10, {PausedBetween(1)}));
     Press({key::ShiftSpace});
@@ -240,18 +239,15 @@ void QuitSavesSettings()
 
 void PluginsSubfolder()
 {
-    EditorStart({.module_in = {L"plugins\\pokoran"}, .video = true});
-    Expect("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
+    EditorStart({.module_in = {L"plugins\\pokoran"}}, {.video = true});
+    Check("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
     Expect("named <pokoran>ポコラン, hidden", Wait(0, {FilterHidden("<pokoran>ポコラン")}));
     Expect("its 設定 item is ポコランの設定 in 設定 → pokoran",
            EnabledItem(MenuItems("設定/pokoran"), "ポコランの設定"));
     ExpectShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
     PlaybackBesideMain();
     FocusMain();
-    Press({key::Space});
-    Expect("Space plays", Wait(10, {FrameAfter(5)}));
-    Press({key::Space});
-    Expect("Space pauses", Wait(10, {PausedBetween(5)}));
+    PlayedThenPaused(key::Space);
     Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
@@ -259,9 +255,11 @@ void SettingsMenuItem()
 {
     EditorStart();
     Expect("設定 holds ポコランの設定", EnabledItem(MenuItems("設定"), "ポコランの設定"));
+    // The editor shows the filter's window, then tells the module, which hides it: nothing but
+    // the module hides it again.
+    const Cond shown_then_hidden = FilterShownThenHidden("ポコラン");
     MenuInvoke("設定/ポコランの設定");
-    // The editor shows the filter's window, then tells the module, which hides it.
-    Expect("ポコランの設定 chosen: the filter window hidden again", Wait(2, {FilterHidden("ポコラン")}));
+    Expect("ポコランの設定 chosen: the filter window shown, then hidden by the module", Wait(2, {shown_then_hidden}));
     Expect("no dialog, and the filter window stays hidden",
            Hold(1, {Gone(Window::Dialog), FilterHidden("ポコラン")}));
     MenuInvoke("その他/プラグインフィルタ情報");
@@ -295,14 +293,9 @@ void ExeditPlayback()
 {
     EditorStart({.exedit = true});
     ExeditProject();
+    const unsigned held = PlayedThenPaused(key::Space);
     Press({key::Space});
-    Expect("Space plays", Wait(10, {FrameAfter(5)}));
-    Press({key::Space});
-    const std::string held =
-        Expect("Space again pauses: the frame holds past 5, before the last", Wait(10, {PausedBetween(5)}));
-    Expect("and holds the frame, " + held, Hold(1, {FrameIs(Number(held))}));
-    Press({key::Space});
-    Expect("Space again plays on from " + held, Wait(10, {FrameAfter(Number(held))}));
+    Expect("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
     Press({key::ShiftSpace});
     Expect("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
     Expect("each press one command, sent to the editor's playback window from its own thread; "
@@ -336,18 +329,15 @@ void ExeditChangedKeyKept()
     EditorStart({.exedit = true});
     ShortcutGiven(PlayPauseRow, "F9");
     EditorQuit();
-    EditorStart({.exedit = true});
+    EditorRestart();
     ExpectShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
                        {ModuleRows, PreviewRows},
                        {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
     ExeditProject();
-    Press({key::F9});
-    Expect("F9 plays", Wait(10, {FrameAfter(5)}));
-    Press({key::F9});
-    const std::string held = Expect("F9 pauses", Wait(10, {PausedBetween(5)}));
+    const unsigned held = PlayedThenPaused(key::F9);
     Press({key::Space});
-    Expect("Space, which no command has now, does nothing: the frame holds at " + held,
-           Hold(1.5, {FrameIs(Number(held))}));
+    Expect("Space, which no command has now, does nothing: the frame holds at " + std::to_string(held),
+           Hold(1.5, {FrameIs(held)}));
     Expect("sent: 105 for each F9, nothing for Space", ArrivedOnly(arrivals::play_pause));
 }
 
@@ -366,16 +356,16 @@ void KeysSavedBefore()
     EditorStart({.module_in = {}});
     UserKeySaved();
     ModuleAdd(L"plugins");
-    EditorStart({.video = true});
+    EditorRestart({.video = true});
     ExpectShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
                        {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
     Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     Press({key::Space, key::ShiftSpace});
-    Expect("Space and Shift+Space, which no command has, do nothing: the frame holds at 1",
-           Hold(1.5, {FrameIs(1)}));
-    Expect("and nothing reaches the playback window", Hold(1, {Arrived(arrivals::nothing)}));
+    Expect("Space and Shift+Space, which no command has, do nothing: the frame holds at 1, and nothing "
+           "reaches the playback window",
+           Hold(1.5, {FrameIs(1), Arrived(arrivals::nothing)}));
     MarkArrivals();
     ShortcutGiven(PlayPauseRow, "Space");
     FocusMain();
@@ -389,14 +379,14 @@ void ExeditKeysSavedBefore()
     EditorStart({.module_in = {}, .exedit = true});
     UserKeySaved();
     ModuleAdd(L"plugins");
-    EditorStart({.exedit = true});
+    EditorRestart();
     ExpectShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
                        "the module's commands get no key, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow},
                        Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
     EditorQuit();
     ModuleRemove(L"plugins");
-    EditorStart({.exedit = true});
+    EditorRestart();
     ExpectShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
 }
@@ -406,7 +396,7 @@ void ExeditUninstalled()
     EditorStart({.exedit = true});
     UserKeySaved();
     ModuleRemove(L"plugins");
-    EditorStart({.exedit = true});
+    EditorRestart();
     ExpectShortcutRows("keys saved while the module had Space, then the module removed: "
                        "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
@@ -423,11 +413,20 @@ void ExeditTextBox()
     RECT box;
     if (!ParseRect(boxes.substr(0, boxes.find('\t')), box))
         Fail("no text box to click: " + boxes);
+    HWND box_window = nullptr;
+    for (HWND child : Children(settings)) {
+        RECT rect;
+        if (_wcsicmp(ClassOf(child).c_str(), L"Edit") == 0 && GetWindowRect(child, &rect) && EqualRect(&rect, &box))
+            box_window = child;
+    }
+    if (box_window == nullptr)
+        Fail("no text box of the settings dialog where the probe said it is: " + boxes);
     ClickIn(box);
-    Expect("the text box clicked: the settings dialog has the focus", Wait(5, {Focused(Window::Settings)}));
+    Expect("the text box clicked: it has the keyboard focus", Wait(5, {KeyboardFocusOn(box_window)}));
     Press({key::Letter('a'), key::Space, key::Letter('b'), key::ShiftSpace, key::Letter('c')});
     Expect("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
-    Expect("and the playback window is sent nothing", Hold(1, {Arrived(arrivals::nothing)}));
+    Expect("and it goes on holding it, the playback window sent nothing",
+           Hold(1, {TextBoxHolds("a b c"), Arrived(arrivals::nothing)}));
     MarkArrivals();
     ClickWindow(Window::Settings, 50, 2); // the dialog itself, above its controls
     Press({key::Space});
@@ -478,30 +477,54 @@ void EmbeddedManifestMended()
 const std::vector<EditorTest> &EditorTests()
 {
     static const std::vector<EditorTest> tests = {
-        {"startup", Has::EditorAlone, Startup},
-        {"startup_baseline", Has::EditorAlone, StartupBaseline},
-        {"menus", Has::EditorAlone, Menus},
-        {"playback", Has::EditorAlone, Playback},
-        {"installed_twice", Has::EditorAlone, InstalledTwice},
-        {"playback_window_closed", Has::EditorAlone, PlaybackWindowClosed},
-        {"playback_in_main_window", Has::EditorAlone, PlaybackInMainWindow},
-        {"playback_window_focused", Has::EditorAlone, PlaybackWindowFocused},
-        {"quit_saves_settings", Has::EditorAlone, QuitSavesSettings},
-        {"plugins_subfolder", Has::EditorAlone, PluginsSubfolder},
-        {"plugins_subfolder_twice", Has::EditorAlone, PluginsSubfolderTwice},
-        {"settings_menu_item", Has::EditorAlone, SettingsMenuItem},
-        {"keys_saved_before", Has::EditorAlone, KeysSavedBefore},
-        {"exedit_startup", Has::Exedit, ExeditStartup},
-        {"exedit_shortcuts", Has::Exedit, ExeditShortcuts},
-        {"exedit_shortcuts_baseline", Has::Exedit, ExeditShortcutsBaseline},
-        {"exedit_playback", Has::Exedit, ExeditPlayback},
-        {"exedit_baseline", Has::Exedit, ExeditBaseline},
-        {"exedit_changed_key_kept", Has::Exedit, ExeditChangedKeyKept},
-        {"exedit_keys_saved_before", Has::Exedit, ExeditKeysSavedBefore},
-        {"exedit_uninstalled", Has::Exedit, ExeditUninstalled},
-        {"exedit_text_box", Has::Exedit, ExeditTextBox},
-        {"host_plugin_not_loaded", Has::EditorAlone, HostPluginNotLoaded},
-        {"embedded_manifest", Has::EditorAlone, EmbeddedManifestMended},
+        {"startup", Needs::EditorAlone, Startup,
+         "starts with no dialog and one filter window ポコラン, hidden"},
+        {"startup_baseline", Needs::EditorAlone, StartupBaseline,
+         "without the module: starts with no dialog and no filter window ポコラン"},
+        {"menus", Needs::EditorAlone, Menus,
+         "編集 → ポコラン holds 再生/一時停止, then 停止; the shortcut-key list gives them `Space` and `Sft+Space`"},
+        {"playback", Needs::EditorAlone, Playback,
+         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Shift+Space goes back to frame 1; the playback window is sent 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)"},
+        {"installed_twice", Needs::EditorAlone, InstalledTwice,
+         "beside `aviutl.exe` and in `plugins/`: two filters, the commands twice in one menu, keys on the first pair only, one Space one toggle"},
+        {"playback_window_closed", Needs::EditorAlone, PlaybackWindowClosed,
+         "Space reaches the editor and nothing plays, then or when the window is shown"},
+        {"playback_in_main_window", Needs::EditorAlone, PlaybackInMainWindow,
+         "with 再生ウィンドウの動画再生をメインウィンドウに表示する on (set in the dialog, saved by quitting through ファイル → 終了): Space has the editor play in the main window, Space again pauses it there; the main window's title shows the frame only once it pauses"},
+        {"playback_window_focused", Needs::EditorAlone, PlaybackWindowFocused,
+         "the editor takes Space and Shift+Space itself, both toggling play and pause; the module is sent nothing"},
+        {"quit_saves_settings", Needs::EditorAlone, QuitSavesSettings,
+         "a key chosen in the shortcut-key dialog (the row, then the key), OK, and ファイル → 終了 clicked: the editor ends with no fault and writes `aviutl.ini` and `aviutl.key`"},
+        {"plugins_subfolder", Needs::EditorAlone, PluginsSubfolder,
+         "in `plugins\\pokoran\\`: the module loads (its filter window hidden, named `<pokoran>ポコラン`, its item under 設定 → pokoran), its commands keep their names and keys, Space plays and pauses"},
+        {"plugins_subfolder_twice", Needs::EditorAlone, PluginsSubfolderTwice,
+         "in `plugins\\` and `plugins\\pokoran\\`: two filters, the commands twice, keys on the first pair only, one Space one toggle"},
+        {"settings_menu_item", Needs::EditorAlone, SettingsMenuItem,
+         "設定 → ポコランの設定 chosen: no dialog, and the filter window stays hidden; その他 → プラグインフィルタ情報 shows 「ポコラン ( pokoran.auf )」 (the name, not the information text)"},
+        {"keys_saved_before", Needs::EditorAlone, KeysSavedBefore,
+         "without 拡張編集, keys saved by the editor alone (one of its own commands given F9) before the module is added: the module's commands get no key, F9 stays, Space and Shift+Space do nothing and reach nothing; Space given to [再生/一時停止] in the dialog, Space plays"},
+        {"exedit_startup", Needs::Exedit, ExeditStartup,
+         "with 拡張編集 beside `aviutl.exe`: starts with no dialog, one hidden ポコラン, 拡張編集's window there"},
+        {"exedit_shortcuts", Needs::Exedit, ExeditShortcuts,
+         "with 拡張編集: Space and Sft+Space on the module's rows, and 拡張編集's 現在のフレームからプレビュー再生 blank"},
+        {"exedit_shortcuts_baseline", Needs::Exedit, ExeditShortcutsBaseline,
+         "with 拡張編集 and without the module: 現在のフレームからプレビュー再生 has Space"},
+        {"exedit_playback", Needs::Exedit, ExeditPlayback,
+         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1, the timeline clicked: Space plays, Space pauses and holds, Space plays on from there, Shift+Space goes back to frame 1; one sent 105 or 101 for each press"},
+        {"exedit_baseline", Needs::Exedit, ExeditBaseline,
+         "without the module Space is 拡張編集's: plays from the cursor, stops, and plays from the cursor again"},
+        {"exedit_changed_key_kept", Needs::Exedit, ExeditChangedKeyKept,
+         "[再生/一時停止] given F9 in the dialog, OK, ファイル → 終了, restart: it still has F9, F9 plays and pauses, Space (now no command's) does nothing"},
+        {"exedit_keys_saved_before", Needs::Exedit, ExeditKeysSavedBefore,
+         "keys saved (one of the editor's own commands given F9) before the module is added: 現在のフレームからプレビュー再生 keeps Space, the module's commands get no key, F9 stays; with the module removed again, the same"},
+        {"exedit_uninstalled", Needs::Exedit, ExeditUninstalled,
+         "keys saved while the module has Space, then the module removed: 現在のフレームからプレビュー再生 has no key until Space is given back in the dialog"},
+        {"exedit_text_box", Needs::Exedit, ExeditTextBox,
+         "a テキスト object's text box focused: a, Space, b, Shift+Space, c give 「a b c」 and nothing reaches the playback window; the settings dialog focused outside the text box: Space reaches the module"},
+        {"host_plugin_not_loaded", Needs::EditorAlone, HostPluginNotLoaded,
+         "a `patch.aul` that is no module beside `aviutl.exe`: the editor starts without it, and the start's check fails, saying that the editor did not load it"},
+        {"embedded_manifest", Needs::EditorAlone, EmbeddedManifestMended,
+         "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932"},
     };
     return tests;
 }

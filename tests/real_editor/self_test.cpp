@@ -1,0 +1,95 @@
+#include "self_test.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "check.h"
+#include "expected.h"
+#include "manifest.h"
+#include "setup.h"
+#include "text.h"
+
+namespace {
+
+// The SHA-384 examples of FIPS 180-2 (appendix D) and the empty message, each written to a file
+// and hashed as a session hashes the editor's parts: one block, two, many, and none.
+void Sha384Examples()
+{
+    const struct {
+        const char *what;
+        std::string message;
+        const char *digest;
+    } examples[] = {
+        {"\"abc\"", "abc",
+         "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
+        {"the 896-bit message",
+         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+         "nopqrstu",
+         "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa91746039"},
+        {"a million \"a\"", std::string(1000000, 'a'),
+         "9d0e1809716474cb086e834e310a4a1ced149e9c00f248527972cec5704c2a5b07b8b3dc38ecc4ebae97ddd87f3d8985"},
+        {"the empty message", "",
+         "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
+    };
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH)
+        Fail("no folder for temporary files (GetTempPath)");
+    const std::wstring path = std::wstring(temp) + L"pokoran-sha384-" + std::to_wstring(GetCurrentProcessId());
+    for (const auto &example : examples) {
+        FILE *file = _wfopen(path.c_str(), L"wb");
+        const bool written = file != nullptr &&
+                             fwrite(example.message.data(), 1, example.message.size(), file) == example.message.size();
+        if (file == nullptr || fclose(file) != 0 || !written)
+            Fail("cannot write " + Utf8FromWide(path));
+        const std::string digest = FileSha384Hex(path);
+        Check(std::string("the SHA-384 of ") + example.what,
+              digest == example.digest ? Holding() : NotHolding("it is " + digest + ", not " + example.digest));
+    }
+    DeleteFileW(path.c_str());
+}
+
+// A table that differs in one part: the difference is that part's alone, and says why.
+void SetupDifferences()
+{
+    const Interaction sent = CommandSent(Role::Playback, editor::PLAYBACK_PLAY_PAUSE);
+    const ExpectedArrivals table = {"differing", "a table that differs in one part", {sent},
+                                    {{"aviutl-1.10", {sent, sent}, "the part's own reason"}}};
+    const struct {
+        std::vector<std::string> parts;
+        size_t arrivals;
+        const char *why;
+    } cases[] = {
+        {{"aviutl-1.10", "exedit-0.92"}, 2, " (with aviutl-1.10: the part's own reason)"},
+        {{"aviutl-1.00", "exedit-0.92"}, 1, ""},
+        {{"aviutl-1.10.other", "exedit-0.93rc1"}, 1, ""},
+    };
+    for (const auto &row : cases) {
+        SetupPartsInstead(row.parts);
+        std::string why;
+        const size_t arrivals = ArrivalsHere(table, why).size();
+        Check("in the setup " + row.parts[0] + ", " + row.parts[1] + ": " + std::to_string(row.arrivals) +
+                  " arrivals" + (*row.why ? ", saying why" : ""),
+              arrivals == row.arrivals && why == row.why
+                  ? Holding()
+                  : NotHolding(std::to_string(arrivals) + " arrivals, and \"" + why + "\""));
+    }
+    SetupPartsInstead({});
+}
+
+} // namespace
+
+void SelfTest()
+{
+    const std::string manifest = ManifestSelfTest();
+    Check("the manifest's mend, on its table and on a copy of this program",
+          manifest.empty() ? Holding() : NotHolding(manifest));
+    Sha384Examples();
+    SetupDifferences();
+    ExpectFailing("a known difference whose check holds fails, as gone",
+                  [] { Expect("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },
+                  "it unexpectedly passed, though known not to hold here (known not to hold here)");
+}
