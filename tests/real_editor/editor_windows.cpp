@@ -49,11 +49,11 @@ bool IsNamed(HWND window, Window name)
 // The main window, the playback window and the timeline, each one of its kind, found last
 // while they still are: the conditions on them are asked ten times a second, and the editor
 // has dozens of top-level windows to look through.
-HWND Kept[5];
+HWND Cached[5];
 
 HWND StillNamed(Window name)
 {
-    const HWND known = Kept[static_cast<int>(name)];
+    const HWND known = Cached[static_cast<int>(name)];
     if (known == nullptr || !IsWindow(known) || ProcessOf(known) != Editor)
         return nullptr;
     return (name == Window::Main ? IsMainWindow(known) : IsNamed(known, name)) ? known : nullptr;
@@ -71,7 +71,7 @@ HWND MainWindow()
             found = window;
             break;
         }
-    return Kept[static_cast<int>(Window::Main)] = found;
+    return Cached[static_cast<int>(Window::Main)] = found;
 }
 
 } // namespace
@@ -92,8 +92,8 @@ const char *NameOf(Window window)
 void SetEditorProcess(DWORD process)
 {
     Editor = process;
-    for (HWND &kept : Kept)
-        kept = nullptr;
+    for (HWND &cached : Cached)
+        cached = nullptr;
 }
 
 DWORD EditorProcessId() { return Editor; }
@@ -142,14 +142,14 @@ HWND Named(Window name)
 {
     if (name == Window::Main)
         return MainWindow();
-    const bool kept = name == Window::Playback || name == Window::Timeline;
-    if (kept)
+    const bool cached = name == Window::Playback || name == Window::Timeline;
+    if (cached)
         if (HWND known = StillNamed(name))
             return known;
     for (HWND window : EditorWindows())
         if (IsNamed(window, name)) {
-            if (kept)
-                Kept[static_cast<int>(name)] = window;
+            if (cached)
+                Cached[static_cast<int>(name)] = window;
             return window;
         }
     return nullptr;

@@ -120,6 +120,9 @@ void FocusMain()
 
 void PressButton(const std::string &text)
 {
+    // Clicked once the dialog is up and active, as a user clicks it: a click that comes while
+    // the menu that opened it still closes is lost.
+    Expect("the dialog in the foreground", Wait(5, {Foreground(Window::Dialog)}));
     const HWND dialog = Named(Window::Dialog);
     const std::wstring wide = WideFromUtf8(text);
     for (HWND child : dialog ? Children(dialog) : std::vector<HWND>()) {

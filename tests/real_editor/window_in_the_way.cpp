@@ -12,27 +12,50 @@ namespace {
 const wchar_t ClassName[] = L"PokoranWindowInTheWay";
 const UINT_PTR Watch = 1;
 
-DWORD LastEditor = 0;
+DWORD LastEditor = 0; // the editor whose start took the foreground last
 
-// The process of a shown main window of an editor (class AviUtl, with a menu bar), or 0.
-BOOL CALLBACK FindEditor(HWND window, LPARAM found)
+struct MainSearch {
+    DWORD process;
+    bool shown = false;
+};
+
+// Whether the process's main window (class AviUtl, with a menu bar) is shown.
+BOOL CALLBACK FindMain(HWND window, LPARAM data)
 {
+    auto *search = reinterpret_cast<MainSearch *>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != search->process || !IsWindowVisible(window) || GetMenu(window) == nullptr)
+        return TRUE;
     wchar_t name[16] = L"";
     GetClassNameW(window, name, 16);
-    if (lstrcmpW(name, L"AviUtl") != 0 || GetMenu(window) == nullptr || !IsWindowVisible(window))
-        return TRUE;
-    GetWindowThreadProcessId(window, reinterpret_cast<DWORD *>(found));
-    return FALSE;
+    search->shown = lstrcmpW(name, L"AviUtl") == 0;
+    return !search->shown;
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_TIMER && wparam == Watch) {
+        // An editor's window of a process not seen yet, asked of one window fifty times a
+        // second (cheap, so that it costs the run little). Once that editor's main window shows
+        // and it has come to wait for input, settled as a program started is, the foreground is
+        // taken, as a console's: while the session still puts its probe in, before it brings
+        // the editor forward.
         DWORD editor = 0;
-        EnumWindows(FindEditor, reinterpret_cast<LPARAM>(&editor));
-        if (editor != 0 && editor != LastEditor)
-            SetForegroundWindow(window); // an editor started: the foreground taken, as a console's
+        if (const HWND any = FindWindowW(L"AviUtl", nullptr))
+            GetWindowThreadProcessId(any, &editor);
+        if (editor == 0 || editor == LastEditor)
+            return 0;
+        MainSearch search{editor};
+        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&search));
+        if (!search.shown)
+            return 0;
         LastEditor = editor;
+        if (const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, editor)) {
+            WaitForInputIdle(process, 5000);
+            CloseHandle(process);
+        }
+        SetForegroundWindow(window);
         return 0;
     }
     if (message == WM_DESTROY) {
@@ -59,7 +82,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t *, int)
     if (window == nullptr)
         return 1;
     SetForegroundWindow(window);
-    SetTimer(window, Watch, 50, nullptr);
+    SetTimer(window, Watch, 20, nullptr);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
