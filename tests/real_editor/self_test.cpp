@@ -80,6 +80,27 @@ void SetupDifferences()
     SetupPartsInstead({});
 }
 
+// The one way a test reads lines (text.h): a whole line, and a key's value, never a prefix of
+// either ("movieplaymain=10" is not "movieplaymain=1").
+void LineReading()
+{
+    const std::string settings = "[system]\r\nmovieplaymain=10\r\nwidth=1\n";
+    const struct {
+        const char *what;
+        bool holds;
+    } cases[] = {
+        {"movieplaymain=10 read as 10, not 1",
+         [&] { std::string value; return KeyValue(settings, "movieplaymain", "=", value) && value == "10"; }()},
+        {"a key that only starts a line's key is none (movieplay=)",
+         [&] { std::string value; return !KeyValue(settings, "movieplay", "=", value); }()},
+        {"a line whole, its CRLF left off", HasLine(settings, "movieplaymain=10")},
+        {"no line movieplaymain=1, a prefix of one", !HasLine(settings, "movieplaymain=1")},
+        {"the last line, without a line end", HasLine("a\nb", "b") && Lines("a\r\nb").size() == 2},
+    };
+    for (const auto &row : cases)
+        Check(std::string("lines: ") + row.what, row.holds ? Holding() : NotHolding("it does not hold"));
+}
+
 } // namespace
 
 void SelfTest()
@@ -88,6 +109,7 @@ void SelfTest()
     Check("the manifest's mend, on its table and on a copy of this program",
           manifest.empty() ? Holding() : NotHolding(manifest));
     Sha384Examples();
+    LineReading();
     SetupDifferences();
     ExpectFailing("a known difference whose check holds fails, as gone",
                   [] { Expect("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },

@@ -472,6 +472,19 @@ void EmbeddedManifestMended()
            embedded == WithCodePage932(manifest) ? Holding() : NotHolding("it embeds:\n" + embedded));
 }
 
+// A first start's layout and a restart's options are two things: a first start asked for in a
+// folder laid out already fails, saying why, rather than keeping the old layout unsaid; a
+// restart with no folder laid out fails too. Neither starts the editor.
+void StartAndRestart()
+{
+    ExpectFailing("a restart with no folder laid out fails", [] { EditorRestart(); },
+                  "EditorRestart with no folder laid out: the first start is EditorStart");
+    EditorFolderLaidOut();
+    ExpectFailing("a first start in the folder laid out already, asking for another layout, fails",
+                  [] { EditorStart({.module_in = {L"plugins\\pokoran"}}); },
+                  "a first start, in a folder laid out already: its layout would not be had");
+}
+
 } // namespace
 
 const std::vector<EditorTest> &EditorTests()
@@ -523,6 +536,8 @@ const std::vector<EditorTest> &EditorTests()
          "a テキスト object's text box focused: a, Space, b, Shift+Space, c give 「a b c」 and nothing reaches the playback window; the settings dialog focused outside the text box: Space reaches the module"},
         {"host_plugin_not_loaded", Needs::EditorAlone, HostPluginNotLoaded,
          "a `patch.aul` that is no module beside `aviutl.exe`: the editor starts without it, and the start's check fails, saying that the editor did not load it"},
+        {"start_and_restart", Needs::EditorAlone, StartAndRestart,
+         "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started"},
         {"embedded_manifest", Needs::EditorAlone, EmbeddedManifestMended,
          "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932"},
     };
