@@ -1,6 +1,6 @@
 // pokoran-bench MODULE CONVENTIONAL_MODULE
 //
-// Prints, for each module, the Markdown table the README shows, headed by the machine it ran
+// Prints, for each module, the Markdown table docs/module.md shows, headed by the machine it ran
 // on: file size, imports, TLS, load + unload time per cycle, and the cost per call of its
 // window procedure for a message it ignores and for play/pause, each beside an empty cdecl
 // function of the same six arguments measured in the same run (the floor).

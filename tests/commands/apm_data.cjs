@@ -3,14 +3,14 @@
 // ajv, which NODE_PATH must find (apm_package installs it), and then by the rules of ours that
 // are stricter than that schema, each saying why: what apm does with a value that its schema
 // leaves open, and what this package's data must say.
-//   node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL [JAVASCRIPT]
+//   node apm_data.cjs check DATA.json ZIP MODULE RELEASE_README TAG PROJECT_URL [JAVASCRIPT]
 //     checks it: prints each fault apm's schema finds, or, when the schema takes the data, that
 //     it does and each fault our rules find (the module installed as plugins/pokoran.auf, a
 //     dependency any AviUtl 1.x satisfies, the release of the tag, the read-me's name, overview
 //     and description, the project's addresses, and the integrity of the very zip and module
 //     given); exits 1 if there is any. With JAVASCRIPT, checks a copy changed by it, as "edit"
 //     changes it.
-//   node apm_data.cjs checks DATA.json ZIP MODULE README TAG PROJECT_URL <ROWS
+//   node apm_data.cjs checks DATA.json ZIP MODULE RELEASE_README TAG PROJECT_URL <ROWS
 //     checks the copies the rows of standard input make (see checks below).
 //   node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER
 //     installs the newest release as apm does: the zip checked against its archive hash, unpacked,
@@ -239,8 +239,8 @@ function edit(data, statements) {
 const [mode, ...args] = process.argv.slice(2);
 const modes = { check: [6, 7], checks: [6, 6], install: [3, 3], edit: [2, 2] };
 if (!(mode in modes) || args.length < modes[mode][0] || args.length > modes[mode][1]) {
-    console.error('usage: node apm_data.cjs check DATA.json ZIP MODULE README TAG PROJECT_URL [JAVASCRIPT]\n' +
-        '       node apm_data.cjs checks DATA.json ZIP MODULE README TAG PROJECT_URL <ROWS\n' +
+    console.error('usage: node apm_data.cjs check DATA.json ZIP MODULE RELEASE_README TAG PROJECT_URL [JAVASCRIPT]\n' +
+        '       node apm_data.cjs checks DATA.json ZIP MODULE RELEASE_README TAG PROJECT_URL <ROWS\n' +
         '       node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER\n' +
         '       node apm_data.cjs edit DATA.json JAVASCRIPT');
     process.exit(2);

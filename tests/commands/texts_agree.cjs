@@ -1,34 +1,57 @@
 // What the texts say agrees with what is tested and with each other:
 //   setups    the setups the editors workflow tests (its matrix's rows, each a setup name and
-//             its parts: aviutl-1.10, exedit-0.92, patch.aul-r42; a row with an aviutl and no
-//             name is a fault, and so is one whose name is not the one its parts make,
-//             setup_name.cjs, since the texts are held to the names) are the story: the apm data
-//             declares exactly their AviUtl versions, and each read-me's 動作環境 (the README's
-//             "### 動作環境", the release read-me's "■ 動作環境") names every setup as the
-//             workflow names it, names no combination, AviUtl, 拡張編集 or patch.aul that no
-//             setup has, and says of none that it is tested that it is not tried
+//             its parts: aviutl-1.10, exedit-0.92, patch.aul-r42, on the platform of its job's
+//             runner, Windows or Linux; a row with an aviutl and no name is a fault, and so is
+//             one whose name is not the one its parts make, setup_name.cjs, since the texts are
+//             held to the names) are the story: the apm data declares exactly their AviUtl
+//             versions, and each read-me's 動作環境 (the README's "## 動作環境", the English
+//             guide's "## Requirements", the release read-me's "■ 動作環境") gives Windows 10 / 11,
+//             names every setup as the workflow names it, names no combination, AviUtl, 拡張編集
+//             or patch.aul that no setup has, gives in its row of each part ("| AviUtl | 1.00、1.10
+//             |", "  AviUtl  1.00、1.10") exactly the versions tested, and says of none that is
+//             tested that it is not tried; the README's and the English guide's table of the
+//             setups ("| setup | Windows | Linux (Wine) |") has a row for each, a column for each
+//             platform the workflow tests on, and "○" where, and only where, the workflow tests
+//             that setup on that platform
+//   read-mes  each link of the README and the English guide to a part of itself (#ANCHOR) goes to
+//             one of its headings; the README sends bug reports to the bug form
+//             (../../issues/new?template=FORM) and gives the tracker (../../issues); the release
+//             read-me gives, for the packer to fill in (@PROJECT_URL@), the URL of its release
+//             (@PROJECT_URL@/releases/tag/v@VERSION@), under ■ 不具合の報告 the bug form's and
+//             under ■ 連絡先 the tracker's, and has a ■ section of 免責
 //   bug form  it asks ポコランのバージョン, required, pointing where the README says a version
 //             shows (the file's properties, 詳細; the zip's name) and not to
 //             プラグインフィルタ情報, which shows none of ポコラン's; it asks how ポコラン was
-//             installed, by hand or with apm; and only the fields of 拡張編集 and other
-//             plug-ins point to プラグインフィルタ情報
-// One line per fault, "FILE: MESSAGE"; exits 1 if there was any. Given several sets of the five
+//             installed, by hand or with apm; whether the fault also happens with only AviUtl,
+//             拡張編集 and ポコラン installed; and the steps to reproduce it; and only the fields
+//             of 拡張編集 and other plug-ins point to プラグインフィルタ情報. The form chooser's
+//             configuration links the README's 困ったときは, a heading of it
+// One line per fault, "FILE: MESSAGE"; exits 1 if there was any. Given several sets of the seven
 // texts, one after the other, it checks each set apart and starts each fault's line with the
 // set's number, "N: FILE: MESSAGE" (the copies broken on purpose, all in one run).
-//   node texts_agree.cjs MODULES_FOLDER {EDITORS_WORKFLOW APM_DATA README RELEASE_README BUG_FORM}...
+//   node texts_agree.cjs MODULES_FOLDER {EDITORS_WORKFLOW APM_DATA README README_EN RELEASE_README BUG_FORM FORM_CONFIG}...
 const path = require('path');
 const fs = require('fs');
 const YAML = require(path.join(process.argv[2], 'yaml'));
 const setupName = require('./setup_name.cjs');
 const read = (file) => fs.readFileSync(file, 'utf8').replace(/\r/g, '');
+const TEXTS = 7;
 
-function check([workflow, apmData, readme, releaseReadme, bugForm]) {
+// GitHub's anchor of a Markdown heading: lower case, its punctuation dropped, spaces as hyphens.
+const anchor = (heading) => heading.trim().toLowerCase().replace(/[^\p{L}\p{N}\p{M} _-]/gu, '').replace(/ /g, '-');
+const headings = (lines) => lines.filter((line) => /^#{1,6} /.test(line)).map((line) => line.replace(/^#+ /, ''));
+
+function check([workflow, apmData, readme, readmeEn, releaseReadme, bugForm, formConfig]) {
 const faults = [];
 const fault = (file, message) => faults.push(`${file}: ${message}`);
 
-// The setups: every row of a matrix's include with a setup name, and the versions of its parts.
-const setups = [];
+// The setups: every row of a matrix's include with a setup name, the versions of its parts, and
+// the platforms of the jobs that test it.
+const setups = new Map();
+const platforms = new Set();
 for (const [id, job] of Object.entries(YAML.parse(read(workflow))?.jobs || {})) {
+    const runner = String(job?.['runs-on'] ?? '');
+    const platform = /windows/i.test(runner) ? 'Windows' : /ubuntu|linux/i.test(runner) ? 'Linux' : runner;
     for (const [i, row] of (job?.strategy?.matrix?.include || []).entries()) {
         if (typeof row?.setup !== 'string') {
             if (row && typeof row === 'object' && 'aviutl' in row)
@@ -44,20 +67,24 @@ for (const [id, job] of Object.entries(YAML.parse(read(workflow))?.jobs || {})) 
         if (row.setup !== name)
             fault(workflow, `job "${id}", row ${i + 1} of its matrix: named "${row.setup}", where its parts make it "${name}"`);
         const version = (part, prefix) => (typeof part === 'string' && part.startsWith(prefix) ? part.slice(prefix.length) : undefined);
-        setups.push({
-            name: row.setup,
-            aviutl: version(row.aviutl, 'aviutl-'),
-            exedit: version(row.exedit, 'exedit-'),
-            patch: version(row['host-files'], 'patch.aul-'),
-        });
+        if (!setups.has(row.setup))
+            setups.set(row.setup, {
+                name: row.setup,
+                aviutl: version(row.aviutl, 'aviutl-'),
+                exedit: version(row.exedit, 'exedit-'),
+                patch: version(row['host-files'], 'patch.aul-'),
+                platforms: new Set(),
+            });
+        setups.get(row.setup).platforms.add(platform);
+        platforms.add(platform);
     }
 }
-if (!setups.length)
+if (!setups.size)
     fault(workflow, 'no setups in its matrix (include rows with setup, aviutl, exedit)');
 const tested = {
-    AviUtl: new Set(setups.map((s) => s.aviutl).filter(Boolean)),
-    拡張編集: new Set(setups.map((s) => s.exedit).filter(Boolean)),
-    'patch.aul': new Set(setups.map((s) => s.patch).filter(Boolean)),
+    AviUtl: new Set([...setups.values()].map((s) => s.aviutl).filter(Boolean)),
+    拡張編集: new Set([...setups.values()].map((s) => s.exedit).filter(Boolean)),
+    'patch.aul': new Set([...setups.values()].map((s) => s.patch).filter(Boolean)),
 };
 const list = (set) => [...set].sort().join(', ');
 
@@ -77,15 +104,18 @@ for (const version of tested.AviUtl)
 // What a text names: combinations ("AviUtl 1.10 + 拡張編集 0.92 + patch.aul r42") and versions.
 const combination = /AviUtl \d+\.\d+(?: \+ (?:拡張編集 [0-9][0-9a-z.]*[0-9a-z]|patch\.aul r\d+))+/g;
 const versions = /(AviUtl|拡張編集|patch\.aul)\s*(\d+\.\d+[0-9a-z]*|r\d+)/g;
-const combinations = new Set(setups.flatMap((s) => s.name.match(combination) || []));
-const notTried = /試していません|試していない|試さない/;
+const combinations = new Set([...setups.values()].flatMap((s) => s.name.match(combination) || []));
+const notTried = /試していません|試していない|試さない|untested|not tried|not tested/i;
+const mark = '○';
 
-function environment(file, section) {
+function environment(file, section, table) {
     const lines = section(read(file).split('\n'));
     if (lines === undefined)
         return fault(file, 'no section 動作環境');
     const text = lines.replace(/\s*\n\s*/g, ' '); // a name may go on on the next line
-    for (const setup of setups)
+    if (!text.includes('Windows 10 / 11'))
+        fault(file, 'its 動作環境 does not give the Windows it runs on, Windows 10 / 11');
+    for (const setup of setups.values())
         if (!text.includes(setup.name))
             fault(file, `its 動作環境 does not name the setup "${setup.name}", which the editors workflow tests`);
     for (const named of new Set(text.match(combination) || []))
@@ -94,10 +124,75 @@ function environment(file, section) {
     for (const [, part, version] of text.matchAll(versions))
         if (!tested[part].has(version))
             fault(file, `its 動作環境 names ${part} ${version}, which the editors workflow does not test`);
-    for (const sentence of lines.replace(/\n\s*/g, '').split('。').filter((s) => notTried.test(s)))
+    // Sentences: "。" ends one, and so does a list's item or a table's row, with the lines that
+    // go on indented below it.
+    const chunks = [];
+    let item; // the indentation of the item the chunk began with, or undefined
+    for (const line of lines.split('\n')) {
+        const indent = line.length - line.trimStart().length;
+        const marker = /^(?:・|[*|-]\s|\d+\.\s)/.test(line.trimStart());
+        if (!chunks.length || marker || (item !== undefined && indent <= item)) {
+            chunks.push([]);
+            item = marker ? indent : undefined;
+        }
+        chunks[chunks.length - 1].push(line.trim());
+    }
+    const sentences = chunks.flatMap((chunk) => chunk.join(' ').split(/。|\.\s/));
+    for (const sentence of sentences.filter((s) => notTried.test(s)))
         for (const [, part, version] of sentence.matchAll(versions))
             if (tested[part].has(version))
-                fault(file, `its 動作環境 says ${part} ${version} is not tried ("${sentence.trim()}。"), and the editors workflow tests it`);
+                fault(file, `its 動作環境 says ${part} ${version} is not tried ("${sentence.trim()}"), and the editors workflow tests it`);
+    // The row of each part: "| AviUtl | 1.00、1.10 (...) |" or "  AviUtl      1.00、1.10 (...)".
+    for (const part of Object.keys(tested)) {
+        const row = lines.split('\n').find((line) => line.startsWith(`| ${part} |`) ||
+            new RegExp(`^\\s+${part.replace('.', '\\.')}\\s{2,}\\S`).test(line));
+        if (!row) {
+            fault(file, `its 動作環境 has no row of ${part}, the versions of it that are tested`);
+            continue;
+        }
+        const given = new Set((row.replace(/^[|\s]*[^|\s]+[\s|]*/, '').match(/\b(?:\d+\.\d+[0-9a-z]*|r\d+)\b/g)) || []);
+        for (const version of given)
+            if (!tested[part].has(version))
+                fault(file, `its 動作環境's row of ${part} gives ${version}, which the editors workflow does not test`);
+        for (const version of tested[part])
+            if (!given.has(version))
+                fault(file, `its 動作環境's row of ${part} does not give ${version}, which the editors workflow tests`);
+    }
+    if (table)
+        setupsTable(file, lines.split('\n'));
+}
+// The table of the setups: its header names the platforms, each row a setup and its marks.
+function setupsTable(file, lines) {
+    const cells = (line) => line.trim().replace(/^\||\|$/g, '').split('|').map((cell) => cell.trim());
+    const start = lines.findIndex((line, i) => line.trim().startsWith('|') && /^[\s|:-]+$/.test(lines[i + 1] || '') &&
+        cells(line).slice(1).some((cell) => /Windows|Linux/.test(cell)));
+    if (start < 0)
+        return fault(file, 'its 動作環境 has no table of the setups tried, a column a platform ("| … | Windows | Linux (Wine) |")');
+    const columns = cells(lines[start]).slice(1).map((cell) => (/Windows/.test(cell) ? 'Windows' : /Linux/.test(cell) ? 'Linux' : cell));
+    for (const platform of platforms)
+        if (!columns.includes(platform))
+            fault(file, `its 動作環境's table of the setups has no column for ${platform}, where the editors workflow tests`);
+    for (const column of columns)
+        if (!platforms.has(column))
+            fault(file, `its 動作環境's table of the setups has a column "${column}", where the editors workflow tests nothing`);
+    const rows = new Map();
+    for (let i = start + 2; i < lines.length && lines[i].trim().startsWith('|'); i++) {
+        const [name, ...marks] = cells(lines[i]);
+        rows.set(name, marks);
+    }
+    for (const setup of setups.values())
+        if (!rows.has(setup.name))
+            fault(file, `its 動作環境's table of the setups has no row "${setup.name}", which the editors workflow tests`);
+    for (const [name, marks] of rows) {
+        const setup = setups.get(name);
+        columns.forEach((platform, i) => {
+            const marked = marks[i] === mark;
+            if (marked && !setup?.platforms.has(platform))
+                fault(file, `its 動作環境's table marks "${name}" as tried on ${platform}, where the editors workflow does not test it`);
+            if (!marked && setup?.platforms.has(platform))
+                fault(file, `its 動作環境's table does not mark "${name}" (${mark}) as tried on ${platform}, where the editors workflow tests it`);
+        });
+    }
 }
 // The lines under a heading, up to the next one.
 const under = (isHeading, isNext) => (lines) => {
@@ -107,15 +202,51 @@ const under = (isHeading, isNext) => (lines) => {
     const end = lines.findIndex((line, i) => i > start && isNext(line));
     return lines.slice(start + 1, end < 0 ? undefined : end).join('\n');
 };
-environment(readme, under((line) => line === '### 動作環境', (line) => /^#{1,3} /.test(line)));
-environment(releaseReadme, under((line) => line === '■ 動作環境', (line) => line.startsWith('■')));
+const markdownSection = (title) => under((line) => line === `## ${title}`, (line) => /^#{1,2} /.test(line));
+const textSection = (title) => under((line) => line === `■ ${title}`, (line) => line.startsWith('■'));
+environment(readme, markdownSection('動作環境'), true);
+environment(readmeEn, markdownSection('Requirements'), true);
+environment(releaseReadme, under((line) => line === '■ 動作環境', (line) => line.startsWith('■')), false);
+
+// The read-mes' links to parts of themselves, and where the README sends reports and questions.
+for (const file of [readme, readmeEn]) {
+    const lines = read(file).split('\n');
+    const anchors = new Set(headings(lines).map(anchor));
+    for (const [, target] of lines.join('\n').matchAll(/\]\(#([^)\s]+)\)/g))
+        if (!anchors.has(decodeURIComponent(target)))
+            fault(file, `its link #${target} goes to none of its headings`);
+}
+const form = path.basename(bugForm);
+const reports = markdownSection('不具合の報告')(read(readme).split('\n'));
+if (reports === undefined || !reports.includes(`](../../issues/new?template=${form})`))
+    fault(readme, `its 不具合の報告 does not link the bug form, ../../issues/new?template=${form}`);
+const contact = markdownSection('連絡先')(read(readme).split('\n'));
+if (contact === undefined || !contact.includes('](../../issues)'))
+    fault(readme, 'its 連絡先 does not link the tracker, ../../issues');
+const release = read(releaseReadme).split('\n');
+const url = '@PROJECT_URL@';
+if (!release.slice(0, release.findIndex((line) => line.startsWith('■'))).some((line) => line.trim() === `${url}/releases/tag/v@VERSION@`))
+    fault(releaseReadme, `it gives no URL of its release, "${url}/releases/tag/v@VERSION@" on a line of its own before its first ■, which the packer fills in`);
+for (const [title, target, what] of [['不具合の報告', `${url}/issues/new?template=${form}`, 'the bug form'], ['連絡先', `${url}/issues`, 'the tracker']]) {
+    const lines = textSection(title)(release);
+    if (lines === undefined || !lines.split('\n').some((line) => line.trim() === target))
+        fault(releaseReadme, `its ■ ${title} does not give the URL of ${what}, "${target}" on a line of its own`);
+}
+if (!release.some((line) => line.startsWith('■') && line.includes('免責')))
+    fault(releaseReadme, 'it has no ■ section of 免責');
 
 // The bug form.
-const form = YAML.parse(read(bugForm)) || {};
-const fields = (form.body || []).filter((item) => item && typeof item === 'object');
+const parsed = YAML.parse(read(bugForm)) || {};
+const fields = (parsed.body || []).filter((item) => item && typeof item === 'object');
 const label = (item) => String(item.attributes?.label ?? '');
 const texts = (item) => [item.attributes?.value, item.attributes?.description, item.attributes?.placeholder,
     ...(item.attributes?.options || [])].filter((t) => typeof t === 'string').join('\n');
+const required = (item, what) => {
+    if (!item)
+        fault(bugForm, `it does not ask ${what}`);
+    else if (item.validations?.required !== true)
+        fault(bugForm, `"${label(item)}" is not required`);
+};
 const version = fields.find((item) => label(item).includes('ポコランのバージョン'));
 if (!version) {
     fault(bugForm, 'it asks no ポコランのバージョン');
@@ -126,25 +257,38 @@ if (!version) {
     if (!hint.includes('詳細') || !hint.includes('zip'))
         fault(bugForm, `"${label(version)}" does not say where the version shows: the file's properties (詳細) and the zip's name`);
 }
-const installed = fields.find((item) => item.type === 'dropdown' &&
+required(fields.find((item) => item.type === 'dropdown' &&
     (item.attributes?.options || []).some((o) => /apm/.test(o)) &&
-    (item.attributes?.options || []).some((o) => /手で/.test(o)));
-if (!installed)
-    fault(bugForm, 'it does not ask how ポコラン was installed: by hand (手で) or with apm');
-else if (installed.validations?.required !== true)
-    fault(bugForm, `"${label(installed)}" is not required`);
+    (item.attributes?.options || []).some((o) => /手で/.test(o))), 'how ポコラン was installed: by hand (手で) or with apm');
+required(fields.find((item) => /だけ/.test(label(item)) && ['AviUtl', '拡張編集', 'ポコラン'].every((name) => label(item).includes(name))),
+    'whether the fault also happens with only AviUtl, 拡張編集 and ポコラン installed (…だけ…)');
+required(fields.find((item) => item.type === 'textarea' && /手順/.test(label(item))), 'the steps to reproduce it (手順)');
 for (const item of fields)
     if (texts(item).includes('プラグインフィルタ情報') &&
         !(/拡張編集|プラグイン/.test(label(item)) && !label(item).includes('ポコラン')))
         fault(bugForm, `${label(item) ? `"${label(item)}"` : `its ${item.type}`} points to プラグインフィルタ情報, which shows no version of ポコラン: only the fields of 拡張編集 and other plug-ins may`);
+
+// The form chooser: a link to the README's 困ったときは, one of its headings, before a report.
+const trouble = anchor('困ったときは');
+const links = (YAML.parse(read(formConfig)) || {}).contact_links || [];
+const link = links.find((l) => typeof l?.url === 'string' && /README\.md#/.test(l.url));
+if (!link)
+    fault(formConfig, `it has no contact link to the README's 困ったときは (…/README.md#${trouble})`);
+else {
+    const target = decodeURIComponent(link.url.replace(/^.*README\.md#/, ''));
+    if (target !== trouble)
+        fault(formConfig, `its contact link goes to README.md#${target}, not to 困ったときは (#${trouble})`);
+    else if (!headings(read(readme).split('\n')).map(anchor).includes(trouble))
+        fault(formConfig, `its contact link goes to README.md#${trouble}, which is none of the README's headings`);
+}
 
 return faults;
 }
 
 const texts = process.argv.slice(3);
 const sets = [];
-for (let i = 0; i + 5 <= texts.length; i += 5)
-    sets.push(texts.slice(i, i + 5));
+for (let i = 0; i + TEXTS <= texts.length; i += TEXTS)
+    sets.push(texts.slice(i, i + TEXTS));
 let any = false;
 sets.forEach((set, i) => {
     for (const line of check(set)) {
