@@ -75,11 +75,25 @@ void Press(std::initializer_list<Stroke> strokes)
     }
 }
 
-void ClickAt(POINT point, Button button)
+void ClickAt(POINT point, Button button, HWND onto)
 {
     // A click lands on whatever window is at the point: one of the editor's, or the test stops
-    // here, naming the window in the way (on a runner's desktop, a console or a notice).
-    const HWND under = GetAncestor(WindowFromPoint(point), GA_ROOT);
+    // here, naming the window in the way (on a runner's desktop, a console or a notice); with
+    // `onto`, that window or one within it.
+    const auto at_point = [&point] { return WindowFromPoint(point); };
+    if (onto != nullptr) {
+        const auto there = [&] {
+            const HWND found = at_point();
+            return found == onto || IsChild(onto, found);
+        };
+        for (DWORD start = GetTickCount(); !there() && GetTickCount() - start < 2000;)
+            Sleep(20);
+        if (!there())
+            Fail("the click at " + std::to_string(point.x) + " " + std::to_string(point.y) + " meant for " +
+                 WindowSummary(onto) + " would land on " +
+                 (at_point() ? WindowSummary(GetAncestor(at_point(), GA_ROOT)) : std::string("no window")));
+    }
+    const HWND under = GetAncestor(at_point(), GA_ROOT);
     DWORD process = 0;
     GetWindowThreadProcessId(under, &process);
     if (under == nullptr || process != EditorProcessId())
@@ -153,7 +167,7 @@ Found BroughtToForeground(HWND window)
     return NotHolding("the foreground window is still " + WindowSummary(GetForegroundWindow()) + ": " + tried);
 }
 
-void ClickIn(const RECT &rect, Button button)
+void ClickIn(const RECT &rect, Button button, HWND onto)
 {
-    ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, button);
+    ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, button, onto);
 }

@@ -32,8 +32,10 @@ std::string StrokeName(const Stroke &stroke);
 
 enum class Button { Left, Right };
 
-// The pointer moved to the point (screen coordinates) and the button clicked there.
-void ClickAt(POINT point, Button button = Button::Left);
+// The pointer moved to the point (screen coordinates) and the button clicked there. With
+// `onto`, the click waits, two seconds at most, until the window at the point is that one or
+// within it (a dialog just shown may not take clicks yet, and the window below it would).
+void ClickAt(POINT point, Button button = Button::Left, HWND onto = nullptr);
 
 // The window brought to the foreground under Windows' rules for a program that is not the
 // foreground one: asked with SetForegroundWindow; where Windows refuses, asked again with this
@@ -43,4 +45,4 @@ void ClickAt(POINT point, Button button = Button::Left);
 Found BroughtToForeground(HWND window);
 
 // A click in the middle of the rectangle (screen coordinates).
-void ClickIn(const RECT &rect, Button button = Button::Left);
+void ClickIn(const RECT &rect, Button button = Button::Left, HWND onto = nullptr);

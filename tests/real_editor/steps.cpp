@@ -80,7 +80,7 @@ void ClickWindow(Window window, unsigned x, unsigned y, Button button)
         Fail(std::string("no window ") + NameOf(window) + " to click");
     POINT point{static_cast<LONG>(client.right * x / 100), static_cast<LONG>(client.bottom * y / 100)};
     ClientToScreen(found, &point);
-    ClickAt(point, button);
+    ClickAt(point, button, found);
 }
 
 void PopupClick(const std::string &item)
@@ -148,7 +148,7 @@ void PressButton(const std::string &text)
             // A check box is clicked on its box, at its left, not on its text.
             if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX)
                 rect.right = rect.left + (rect.bottom - rect.top);
-            ClickIn(rect);
+            ClickIn(rect, Button::Left, child);
             return;
         }
     }
