@@ -11,6 +11,7 @@
 #include "manifest.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
+#include "screen.h"
 #include "session.h"
 #include "steps.h"
 #include "test_video.h"
@@ -408,6 +409,17 @@ void ExeditTextBox()
     EditorStart({.exedit = true});
     ExeditTextObject();
     const HWND settings = Named(Window::Settings);
+    // On a small screen (1024 x 768) the dialog opens under the main window and the timeline:
+    // moved, as a user drags it, to the screen's right edge, in front, where they leave its text
+    // box free; on any screen, so that every run clicks it in the same way.
+    RECT frame, work;
+    if (!GetWindowRect(settings, &frame) || !WorkArea(work))
+        Fail("cannot measure the settings dialog and the screen (error " + std::to_string(GetLastError()) + ")");
+    if (!SetWindowPos(settings, HWND_TOP, work.right - (frame.right - frame.left), frame.top, 0, 0,
+                      SWP_NOSIZE | SWP_NOACTIVATE))
+        Fail("cannot move the settings dialog (error " + std::to_string(GetLastError()) + ")");
+    Say("the settings dialog moved from " + std::to_string(frame.left) + " " + std::to_string(frame.top) +
+        " to the screen's right edge, in front");
     const std::string boxes = Expect("the settings dialog's text boxes",
                                      AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))}));
     RECT box;
@@ -421,7 +433,7 @@ void ExeditTextBox()
     }
     if (box_window == nullptr)
         Fail("no text box of the settings dialog where the probe said it is: " + boxes);
-    ClickIn(box);
+    ClickIn(box, Button::Left, box_window);
     Expect("the text box clicked: it has the keyboard focus", Wait(5, {KeyboardFocusOn(box_window)}));
     Press({key::Letter('a'), key::Space, key::Letter('b'), key::ShiftSpace, key::Letter('c')});
     Expect("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
