@@ -49,6 +49,23 @@
 //                attests or releases anything it checks the downloaded files against those
 //                outputs (a step that reads needs.JOB.outputs and runs sha256sum -c); and its
 //                provenance is of a checksums file (subject-checksums), every file it lists
+//   verify       a job that attests verifies each attested file after, before it releases
+//                anything (gh attestation verify with --repo, --signer-workflow, --source-ref)
+//   reviewer     a job that publishes runs in the environment "release", where the repository's
+//                owner can require a reviewer before it starts
+//   record       a release holds its build record (build-record.txt), made by a job it needs
+//                with scripts/build-record, given the container that job runs in
+//   concurrency  a workflow that publishes runs in a concurrency group of its ref (github.ref),
+//                never cancelled in progress (cancel-in-progress true would stop a release halfway)
+//   images       in a workflow that publishes, every job runs on a runner image named by its
+//                version (ubuntu-24.04, windows-2025), not one that moves (*-latest); a container
+//                is named by its tag and digest (debian:12@sha256:…): one named by a tag alone is
+//                refused when DIGESTS=required is in the environment, until such a digest is at
+//                hand where the workflows are written; a digest is always of that form
+//   called       a job that calls a workflow of the project (uses: ./.github/workflows/X.yml)
+//                grants every permission that workflow's jobs ask for: GitHub refuses the whole
+//                run at its start otherwise; checked from both files, the caller and the called
+//                (in the callers beside it)
 // A file named dependabot.yml is read as the dependency updates' configuration instead:
 //   updates      it updates the actions of the workflows (ecosystem github-actions, at "/")
 // One line per fault, "FILE:LINE: MESSAGE [RULE]"; exits 1 if there was any.
@@ -60,6 +77,7 @@ const YAML = require(path.join(process.argv[2], 'yaml'));
 const setupName = require('./setup_name.cjs');
 
 const checkout = process.argv[3];
+const digestsRequired = process.env.DIGESTS === 'required';
 const commit = /^[^@\s]+@[0-9a-f]{40}$/;
 const image = /^docker:\/\/[^@\s]+@sha256:[0-9a-f]{64}$/;
 const version = /^\s*#\s*v?\d+(\.\d+)*\b/;
@@ -117,7 +135,8 @@ function rules(file) {
     }
     const editorJobs = [];
     cacheRules(doc, fault);
-    releaseRules(doc, fault);
+    releaseRules(doc, fault, file);
+    calledRules(doc, fault, file);
     legRules(doc, fault, file);
 
     const workflowPermissions = doc.get('permissions', true);
@@ -368,7 +387,84 @@ function legRules(doc, fault, file) {
     }
 }
 
-function releaseRules(doc, fault) {
+// The file a job's "uses: ./.github/workflows/X.yml" calls: X.yml beside the calling file.
+const calledFile = (file, uses) => {
+    const match = String(uses ?? '').match(/^\.\/\.github\/workflows\/([^/]+)$/);
+    return match ? path.join(path.dirname(file), match[1]) : undefined;
+};
+const readYaml = (file) => {
+    try {
+        return YAML.parse(fs.readFileSync(file, 'utf8'));
+    } catch {
+        return undefined;
+    }
+};
+
+// Permissions: a job's own, else its workflow's; undefined when neither says.
+const levels = { none: 0, read: 1, write: 2 };
+const scopes = ['actions', 'attestations', 'checks', 'contents', 'deployments', 'discussions', 'id-token',
+    'issues', 'models', 'packages', 'pages', 'pull-requests', 'repository-projects', 'security-events', 'statuses'];
+const levelOf = (permissions, scope) => {
+    if (permissions === 'write-all')
+        return 2;
+    if (permissions === 'read-all')
+        return scope === 'id-token' ? 0 : 1;
+    if (permissions && typeof permissions === 'object')
+        return levels[permissions[scope]] ?? 0;
+    return 0;
+};
+const asked = (permissions) => {
+    const named = permissions && typeof permissions === 'object' ? Object.keys(permissions) : [];
+    return [...new Set([...scopes, ...named])]
+        .filter((scope) => levelOf(permissions, scope) > 0)
+        .map((scope) => [scope, levelOf(permissions, scope)]);
+};
+const levelName = (level) => Object.keys(levels).find((name) => levels[name] === level);
+
+// A called workflow's jobs ask for no more than the calling job grants: from the caller (each job
+// that calls a workflow of the project) and from the called (each job of the files beside it that
+// calls it).
+function calledRules(doc, fault, file) {
+    const own = doc.toJSON() || {};
+    const short = (grant) => (grant === undefined ? 'nothing declared' : JSON.stringify(grant));
+    const compare = (caller, callerFile, grant, called, calledName, report) => {
+        if (grant === undefined)
+            return; // the repository's default, which the permissions rule refuses
+        for (const [id, job] of Object.entries(called?.jobs || {})) {
+            const wants = job?.permissions ?? called.permissions;
+            if (wants === undefined)
+                continue; // it takes the caller's
+            for (const [scope, level] of asked(wants))
+                if (level > levelOf(grant, scope))
+                    report(`the job "${id}" of ${calledName} asks for ${scope}: ${levelName(level)}, which the job "${caller}" of ${path.basename(callerFile)} that calls it does not grant (it grants ${short(grant)}): GitHub refuses such a run at its start`);
+        }
+    };
+    for (const [id, pair, job] of jobsOf(doc)) {
+        const target = calledFile(file, job.uses);
+        if (!target || !fs.existsSync(target))
+            continue;
+        compare(id, file, job.permissions ?? own.permissions, readYaml(target), path.basename(target),
+            (message) => fault(pair.key, message, 'called'));
+    }
+    const on = own.on;
+    if (!(on && typeof on === 'object' && 'workflow_call' in on))
+        return;
+    for (const sibling of fs.readdirSync(path.dirname(file)).filter((name) => /\.ya?ml$/.test(name))) {
+        const callerFile = path.join(path.dirname(file), sibling);
+        if (callerFile === file)
+            continue;
+        const caller = readYaml(callerFile);
+        for (const [id, job] of Object.entries(caller?.jobs || {}))
+            if (job && calledFile(callerFile, job.uses) === file)
+                compare(id, callerFile, job.permissions ?? caller.permissions, own, path.basename(file), (message) => {
+                    const called = message.match(/^the job "([^"]+)"/)[1];
+                    const node = doc.getIn(['jobs', called], true);
+                    fault(YAML.isMap(node) ? node.get('permissions', true) || node : null, message, 'called');
+                });
+    }
+}
+
+function releaseRules(doc, fault, file) {
     const jobs = jobsOf(doc);
     const byId = new Map(jobs.map(([id, , job]) => [id, job]));
     const declared = doc.toJSON()?.permissions;
@@ -399,8 +495,8 @@ function releaseRules(doc, fault) {
         if (caller === undefined) {
             say('it needs no job that calls the editors workflow (uses: ./.github/workflows/editors.yml): it would not wait for every setup');
         } else {
-            const called = path.join(checkout, byId.get(caller).uses);
-            const on = fs.existsSync(called) ? YAML.parse(fs.readFileSync(called, 'utf8'))?.on : undefined;
+            const called = calledFile(file, byId.get(caller).uses);
+            const on = called && fs.existsSync(called) ? readYaml(called)?.on : undefined;
             if (!(on && typeof on === 'object' && 'workflow_call' in on))
                 say(`the workflow it waits for, ${byId.get(caller).uses}, cannot be called (no workflow_call)`);
         }
@@ -439,7 +535,79 @@ function releaseRules(doc, fault) {
             if (action(step) === 'actions/attest-build-provenance' && !step.with?.['subject-checksums'])
                 say(`${stepName(step, i)}: the provenance is not of a checksums file (subject-checksums), every file it lists`);
         });
+
+        // verify: each attestation verified after it is made, before anything is released.
+        const attest = steps.findIndex((step) => action(step) === 'actions/attest-build-provenance');
+        if (attest >= 0) {
+            let release = steps.findIndex((step) => action(step) === 'softprops/action-gh-release');
+            if (release < 0)
+                release = steps.length;
+            const verifies = steps.slice(attest + 1, release).some((step) => {
+                const run = runText(step);
+                return /\bgh\s+attestation\s+verify\b/.test(run) &&
+                    ['--repo', '--signer-workflow', '--source-ref'].every((flag) => run.includes(flag));
+            });
+            if (!verifies)
+                fault(pair.key, `job "${id}" attests (${stepName(steps[attest], attest)}) and verifies nothing after it before it releases: a step of gh attestation verify FILE --repo … --signer-workflow … --source-ref … for each attested file stops the draft when one fails`, 'verify');
+        }
+
+        // reviewer: the environment "release", where the owner can ask for a reviewer.
+        const environment = typeof job.environment === 'object' && job.environment !== null ? job.environment.name : job.environment;
+        if (environment !== 'release')
+            fault(pair.key, `job "${id}" publishes outside the environment "release" (environment: release): the repository's owner could require no reviewer between the build and the publication`, 'reviewer');
+
+        // record: the release holds its build record, made by a job it needs, of its container.
+        const releaseStep = steps.find((step) => action(step) === 'softprops/action-gh-release');
+        if (releaseStep) {
+            if (!/(^|\/)build-record\.txt\s*$/m.test(String(releaseStep.with?.files ?? '')))
+                fault(pair.key, `job "${id}" releases no build record (build-record.txt among its files): what built the release would not be known`, 'record');
+            const recorders = before.map((other) => [other, byId.get(other) || {}]).filter(([, other]) =>
+                stepsOf(other).some((s) => /(^|[\s;&|()])scripts\/build-record\s[^\n]*>\s*\S*build-record\.txt/m.test(runText(s))));
+            if (!recorders.length)
+                fault(pair.key, `job "${id}" publishes: no job it needs makes the build record (scripts/build-record IMAGE FOLDER >…/build-record.txt)`, 'record');
+            for (const [other, made] of recorders) {
+                const image = containerImage(made);
+                for (const s of stepsOf(made)) {
+                    const words = runText(s).match(/scripts\/build-record\s+("[^"]*"|\S+)/);
+                    if (words && words[1].replace(/^"|"$/g, '') !== image)
+                        fault(pair.key, `job "${other}" records the container ${words[1]}, and runs in ${image ?? 'none'}: the build record names its own`, 'record');
+                }
+            }
+        }
     }
+
+    // concurrency and images, for a workflow that publishes.
+    if (!jobs.some(([, , job]) => publishes(job)))
+        return;
+    const concurrency = doc.toJSON()?.concurrency;
+    const group = typeof concurrency === 'string' ? concurrency : concurrency?.group;
+    if (!/\$\{\{\s*github\.ref\s*\}\}/.test(String(group ?? '')))
+        fault(doc.get('concurrency', true) || null, `a workflow that publishes runs in no concurrency group of its ref (concurrency: { group: release-\${{ github.ref }}, cancel-in-progress: false }): two runs of a tag would release at once`, 'concurrency');
+    else if (concurrency?.['cancel-in-progress'] === true || concurrency?.['cancel-in-progress'] === 'true')
+        fault(doc.get('concurrency', true), 'a workflow that publishes is cancelled in progress (cancel-in-progress: true): a second run would stop a release halfway; set it false', 'concurrency');
+    for (const [id, pair, job] of jobs) {
+        for (const label of [].concat(job['runs-on'] ?? []))
+            if (/-latest$/.test(String(label)))
+                fault(pair.value.get('runs-on', true) || pair.key, `job "${id}" runs on ${label}, an image that moves to a new version: name the version (ubuntu-24.04, windows-2025)`, 'images');
+        const image = containerImage(job);
+        if (image === undefined)
+            continue;
+        const node = pair.value.get('container', true) || pair.key;
+        if (image.includes('@')) {
+            if (!/^[^@\s:]+(\/[^@\s:]+)*:[^@\s:]+@sha256:[0-9a-f]{64}$/.test(image))
+                fault(node, `job "${id}" runs in ${image}: not NAME:TAG@sha256:<64 hex digits>, its tag beside its digest`, 'images');
+        } else if (digestsRequired) {
+            fault(node, `job "${id}" runs in the container ${image}, named by its tag alone: name it by its digest too (${image}@sha256:…)`, 'images');
+        }
+    }
+}
+
+// The image a job's container is, by the name the workflow gives it.
+function containerImage(job) {
+    const container = job.container;
+    if (container === undefined || container === null)
+        return undefined;
+    return String(typeof container === 'object' ? container.image : container);
 }
 
 const faults = process.argv.slice(4).flatMap(rules);
