@@ -6,7 +6,8 @@
 //   node apm_data.cjs check DATA.json ZIP MODULE RELEASE_README TAG PROJECT_URL [JAVASCRIPT]
 //     checks it: prints each fault apm's schema finds, or, when the schema takes the data, that
 //     it does and each fault our rules find (the module installed as plugins/pokoran.auf, a
-//     dependency any AviUtl 1.x satisfies, the release of the tag, the read-me's name, overview
+//     dependency any AviUtl 1.x satisfies, the release of the tag and then every earlier one
+//     release/published.txt (or the file PUBLISHED names) lists, the read-me's name, overview
 //     and description, the project's addresses, and the integrity of the very zip and module
 //     given); exits 1 if there is any. With JAVASCRIPT, checks a copy changed by it, as "edit"
 //     changes it.
@@ -92,7 +93,24 @@ const stricter = [
 
 // What this package's data must say, for data of one package that apm's schema takes:
 // [what, why, the test of the package].
+// The list of published releases: release/published.txt, or the file PUBLISHED names; its lines
+// "VERSION PROJECT_URL|- sha384-ZIP sha384-MODULE", newest first. The releases before the tag's,
+// as the data gives them.
+const publishedFile = process.env.PUBLISHED || path.join(__dirname, '..', '..', 'release', 'published.txt');
+function earlierReleases(tag) {
+    const number = (version) => Number(version.replace('.', ''));
+    return fs.readFileSync(publishedFile, 'utf8').split('\n')
+        .filter((line) => line.trim() && !line.startsWith('#'))
+        .map((line) => line.trim().split(/\s+/))
+        .filter(([version]) => number(version) < number(tag.replace(/^v/, '')))
+        .map(([version, , archive, file]) => ({
+            version: `v${version}`,
+            integrity: { archive, file: [{ target: 'plugins/pokoran.auf', hash: file }] },
+        }));
+}
+
 function ours(zip, module, readme, tag, project) {
+    const earlier = earlierReleases(tag);
     const lines = fs.readFileSync(readme, 'utf8').split('\n');
     const name = lines[0].replace(/ \(pokoran\.auf\).*/, '');
     const overview = lines[1];
@@ -131,8 +149,10 @@ function ours(zip, module, readme, tag, project) {
             (p) => same(p.files, [{ filename: 'plugins/pokoran.auf' }])],
         [`its latest version is the tag, ${tag}`, 'it is the release apm installs',
             (p) => p.latestVersion === tag],
-        [`its one release is ${tag}`, 'the data file is the release\'s',
-            (p) => same((p.releases || []).map((r) => r.version), [tag])],
+        [`its releases are ${tag}, then each earlier one the list of published releases holds (${path.basename(publishedFile)}), newest first, with the hashes it records: ${[tag, ...earlier.map((r) => r.version)].join(', ')}`,
+            'apm installs and recognises a release by its entry; one missing would leave its users\' copies unknown to apm',
+            (p) => same((p.releases || []).map((r) => r.version), [tag, ...earlier.map((r) => r.version)]) &&
+                same((p.releases || []).slice(1), earlier)],
         ['its archive hash is that of the zip', 'apm checks the download against it',
             (p) => newest(p)?.integrity.archive === sri(zip)],
         ['its file hash is that of pokoran.auf, as plugins/pokoran.auf', 'apm recognises an installed copy by it',
