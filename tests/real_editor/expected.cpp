@@ -10,7 +10,8 @@ Interaction Sent(WPARAM playback_command)
     return CommandSent(Role::Playback, playback_command);
 }
 
-// 拡張編集's own playing from the cursor, posted with an lparam of its own.
+// The editor's playing from the current frame, posted with an lparam of its own: its own
+// command 現在のフレームから再生ウィンドウで再生/停止 posts it, and 拡張編集's preview too.
 Interaction ExeditPosted()
 {
     const WPARAM EXEDIT_PREVIEW = 901;
@@ -69,6 +70,11 @@ const ExpectedArrivals editors_own_keys = {
 // 拡張編集's own Space, three times: its three posts are what the test shows.
 const ExpectedArrivals exedit_without_module = {
     "exedit_without_module", "拡張編集's Space, three times, with no module: its posts only",
+    {ExeditPosted(), ExeditPosted(), ExeditPosted()}};
+
+// The editor's own 現在のフレームから再生ウィンドウで再生/停止, three times, with no module.
+const ExpectedArrivals own_command_without_module = {
+    "own_command_without_module", "the editor's own command on Space, three times, with no module: its posts only",
     {ExeditPosted(), ExeditPosted(), ExeditPosted()}};
 
 } // namespace arrivals

@@ -20,6 +20,7 @@ struct State {
     SessionFiles files;
     std::string name;
     bool exedit = false;  // the test has 拡張編集
+    std::wstring exedit_in = L"."; // where in the editor's folder it is
     std::wstring work;    // the session's folder: the editor's folder and the probe's
     std::wstring folder;  // the editor's
     bool laid_out = false;
@@ -159,12 +160,18 @@ void LayOut(const Layout &layout)
         Fail("cannot copy " + Utf8FromWide(Session.files.aviutl) + " to the editor's folder");
     for (const std::wstring &place : layout.module_in)
         ModuleAdd(place);
+    for (const auto &[file, path] : layout.files_put)
+        if (!CopyFileW(BesideThisProgram(file.c_str()).c_str(), (folder + L"\\" + path).c_str(), FALSE))
+            Fail("cannot put " + Utf8FromWide(file) + " (beside the test program) in the editor's folder as " +
+                 Utf8FromWide(path));
+    Session.exedit_in = layout.exedit_in;
     if (layout.exedit)
-        CopyTree(Session.files.exedit, folder, "拡張編集");
+        CopyTree(Session.files.exedit, layout.exedit_in == L"." ? folder : folder + L"\\" + layout.exedit_in,
+                 "拡張編集");
     if (!Session.files.host_files.empty())
         CopyTree(Session.files.host_files, folder, "POKORAN_HOST_FILES");
     Session.laid_out = true;
-    SetupFound(folder);
+    SetupFound(folder, layout.exedit_in);
     std::string parts;
     for (const std::string &part : SetupParts())
         parts += (parts.empty() ? "" : ", ") + part;
@@ -259,8 +266,9 @@ void StartChecks()
                                            (Session.embedded_manifest.empty() ? " (beside it)" : " (embedded in its copy)") +
                                            ":\n" + Session.manifest_given));
     const std::vector<std::wstring> modules = LoadedModules();
-    if (Session.exedit && GetFileAttributesW(EditorFile(L"exedit.auf").c_str()) != INVALID_FILE_ATTRIBUTES)
-        Expect("the editor loaded 拡張編集 (exedit.auf)", Loaded(modules, L"exedit.auf"));
+    const std::wstring exedit = Session.exedit_in == L"." ? L"exedit.auf" : Session.exedit_in + L"\\exedit.auf";
+    if (Session.exedit && GetFileAttributesW(EditorFile(exedit).c_str()) != INVALID_FILE_ATTRIBUTES)
+        Expect("the editor loaded 拡張編集 (" + Utf8FromWide(exedit) + ")", Loaded(modules, exedit));
     if (!Session.files.host_files.empty())
         for (const std::wstring &name : Entries(Session.files.host_files))
             if (IsPlugin(name))

@@ -30,7 +30,11 @@ struct SessionFiles {
 // editor's settings and plug-ins in it, as they are, and takes no layout.
 struct Layout {
     std::vector<std::wstring> module_in{L"plugins"}; // folders of the editor's folder
-    bool exedit = false; // 拡張編集 beside aviutl.exe: for a test that declares it needs it
+    bool exedit = false; // 拡張編集: for a test that declares it needs it
+    std::wstring exedit_in = L"."; // the folder of the editor's folder it is put in
+    // Files beside the test program put into the editor's folder, each under a path of its own
+    // there (a plug-in of the tests' own: many-commands.auf as plugins\\aaa-many-commands-300.auf).
+    std::vector<std::pair<std::wstring, std::wstring>> files_put = {};
 };
 
 // How the editor is started, at any start.

@@ -136,11 +136,12 @@ std::string FileSha384Hex(const std::wstring &path)
 
 void SetupPartsInstead(const std::vector<std::string> &parts) { Parts = parts; }
 
-void SetupFound(const std::wstring &editor_folder)
+void SetupFound(const std::wstring &editor_folder, const std::wstring &exedit_in)
 {
     Parts.clear();
     for (const wchar_t *file : {L"aviutl.exe", L"exedit.auf", L"patch.aul"}) {
-        const std::wstring path = editor_folder + L"\\" + file;
+        const bool exedit = wcscmp(file, L"exedit.auf") == 0 && exedit_in != L".";
+        const std::wstring path = editor_folder + L"\\" + (exedit ? exedit_in + L"\\" : L"") + file;
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
             continue;
         const std::string hash = FileHash(path);

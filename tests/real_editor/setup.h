@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-// The parts of the editor's folder, found among aviutl.exe, exedit.auf and the host files:
-// their names, or for a file of none of them "FILE (not a part the table knows)".
-void SetupFound(const std::wstring &editor_folder);
+// The parts of the editor's folder, found among aviutl.exe, exedit.auf (in the folder
+// `exedit_in` of it, "." for beside aviutl.exe) and the host files: their names, or for a file of
+// none of them "FILE (not a part the table knows)".
+void SetupFound(const std::wstring &editor_folder, const std::wstring &exedit_in = L".");
 const std::vector<std::string> &SetupParts();
 // Whether the setup holds the part.
 bool InSetup(const char *part);

@@ -24,6 +24,7 @@ const std::string UserRow = "[編集][基本機能][現在のフレーム番号�
 const std::string PlayPauseRow = "[編集][ポコラン][再生/一時停止]";
 const std::string StopRow = "[編集][ポコラン][停止]";
 const std::string PreviewRow = "[編集][拡張編集][現在のフレームからプレビュー再生]";
+const std::string OwnPlayRow = "[編集][基本機能][現在のフレームから再生ウィンドウで再生/停止]";
 const std::string ModuleRows = "[ポコラン]";
 const std::string PreviewRows = "[現在のフレームからプレビュー再生]";
 
@@ -484,6 +485,71 @@ void EmbeddedManifestMended()
            embedded == WithCodePage932(manifest) ? Holding() : NotHolding("it embeds:\n" + embedded));
 }
 
+// 拡張編集 kept in plugins\ rather than beside aviutl.exe, as some users keep it: the editor
+// loads it from there, and ポコラン takes Space from its timeline as with 拡張編集 beside
+// aviutl.exe.
+void ExeditInPlugins()
+{
+    EditorStart({.exedit = true, .exedit_in = L"plugins"});
+    ExpectNoDialog();
+    ExpectShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+                       {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
+    ExeditProject();
+    PlayedThenPaused(key::Space);
+    Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
+}
+
+// The editor's list of plug-in commands is full at 256: another plug-in's 300 commands, loaded
+// before the module (plugins\\aaa-…), leave none of the module's, neither in the shortcut-key
+// list nor in the 編集 menu. The module beside aviutl.exe is loaded before plugins\\, and has
+// both, with their keys.
+void ShortcutListFull()
+{
+    const std::pair<std::wstring, std::wstring> many = {L"many-commands.auf", L"plugins\\aaa-many-commands-300.auf"};
+    EditorStart({.files_put = {many}});
+    size_t of_many = 0, of_module = 0;
+    for (const std::string &row : ShortcutRows({"[多数のコマンド]", ModuleRows})) {
+        of_many += row.find("[多数のコマンド]") != std::string::npos;
+        of_module += row.find(ModuleRows) != std::string::npos;
+    }
+    DialogCancel("the shortcut-key dialog");
+    Check("another plug-in's 300 commands before the module's: the shortcut-key list holds 256 of them and none of "
+          "the module's",
+          of_many == 256 && of_module == 0 ? Holding()
+                                           : NotHolding(std::to_string(of_many) + " of the other's, " +
+                                                        std::to_string(of_module) + " of the module's"));
+    const Found menu = AskProbe("menu", {"編集/ポコラン"});
+    Check("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.value) : Holding());
+    EditorFolderAfresh();
+    EditorStart({.module_in = {L"."}, .files_put = {many}});
+    ExpectShortcutRows("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
+                       KeyedRows);
+}
+
+// Without the module, the editor's own nearest command, 現在のフレームから再生ウィンドウで再生/停止,
+// given Space: it plays from the current frame, stops, and plays from the current frame again,
+// never on from where it stopped; its posts to the playback window are what shows it.
+void OwnCommandBaseline()
+{
+    EditorStart({.module_in = {}}, {.video = true});
+    ShortcutGiven(OwnPlayRow, "Space");
+    PlaybackBesideMain();
+    FocusMain();
+    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Press({key::Space});
+    Expect("Space plays from the current frame", Wait(10, {FrameAfter(10)}));
+    Press({key::Space});
+    const std::string stopped =
+        Expect("Space again stops: the frame holds past 10, before the last", Wait(10, {PausedBetween(10)}));
+    Press({key::Space});
+    const std::string again = Expect("a third Space plays from the current frame again (frame 1), not from " + stopped,
+                                     Wait(3, {FrameBelow(Number(stopped))}));
+    Expect("and plays", Wait(3, {FrameAfter(Number(again))}));
+    Expect("the main window stays at frame 1 all along", Wait(0, {CursorIs(1)}));
+    Expect("the editor's own command posted for each Space; nothing from a module that is not there",
+           ArrivedOnly(arrivals::own_command_without_module));
+}
+
 // A first start's layout and a restart's options are two things: a first start asked for in a
 // folder laid out already fails, saying why, rather than keeping the old layout unsaid; a
 // restart with no folder laid out fails too. Neither starts the editor.
@@ -546,6 +612,12 @@ const std::vector<EditorTest> &EditorTests()
          "keys saved while the module has Space, then the module removed: 現在のフレームからプレビュー再生 has no key until Space is given back in the dialog"},
         {"exedit_text_box", Needs::Exedit, ExeditTextBox,
          "a テキスト object's text box clicked, the keyboard focus in it: a, Space, b, Shift+Space, c give 「a b c」 and nothing reaches the playback window; the settings dialog focused outside the text box: Space reaches the module"},
+        {"own_command_baseline", Needs::EditorAlone, OwnCommandBaseline,
+         "without the module, the editor's own [現在のフレームから再生ウィンドウで再生/停止] given Space: Space plays from the current frame, Space stops, Space plays from the current frame again, not on from where it stopped"},
+        {"shortcut_list_full", Needs::EditorAlone, ShortcutListFull,
+         "another plug-in's 300 commands loaded before the module (in `plugins\\`, its name first): the shortcut-key list holds 256 of them and none of the module's, and 編集 has no ポコラン; with the module beside `aviutl.exe`, loaded first, its commands have Space and Sft+Space"},
+        {"exedit_in_plugins", Needs::Exedit, ExeditInPlugins,
+         "with 拡張編集 in `plugins\\` rather than beside `aviutl.exe`: the editor loads it from there, the module's rows have Space and Sft+Space, and on the timeline Space plays and pauses by the module's command"},
         {"host_plugin_not_loaded", Needs::EditorAlone, HostPluginNotLoaded,
          "a `patch.aul` that is no module beside `aviutl.exe`: the editor starts without it, and the start's check fails, saying that the editor did not load it"},
         {"start_and_restart", Needs::EditorAlone, StartAndRestart,
