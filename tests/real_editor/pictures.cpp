@@ -4,6 +4,9 @@
 //   shortcuts.bmp         the shortcut-key dialog, the row [編集][ポコラン][再生/一時停止] selected
 //   shortcuts-changed.bmp the same row given F9 instead, as a user changes a key
 //   exedit.bmp            拡張編集's timeline with the video on layer 1, playing in the playback window
+//   keys-1.bmp … keys-6.bmp
+//                         the main window and the playback window: at rest, playing after Space,
+//                         paused after Space, a second later, back at frame 1 after Shift+Space
 #include "pictures.h"
 
 #include "conditions.h"
@@ -58,6 +61,28 @@ void TakePictures(const std::wstring &folder)
     Press({key::Up, key::Right});
     Picture(folder, L"menu", Over({Window::Main}, true));
     Press({key::Escape, key::Escape});
+
+    // The keys at work, for the animated picture: the main window and the playback window at
+    // rest at frame 1, playing after Space, paused after Space (and a second later, still), back
+    // at frame 1 after Shift+Space. The playback window's title shows the frame.
+    PlaybackBesideMain();
+    FocusMain();
+    Expect("the video at frame 1", Wait(10, {FrameIs(1)}));
+    const RECT both = Over({Window::Main, Window::Playback});
+    Picture(folder, L"keys-1", both);
+    Press({key::Space});
+    const std::string playing = Expect("Space plays", Wait(10, {FrameAfter(5)}));
+    Picture(folder, L"keys-2", both);
+    Expect("and goes on playing", Wait(10, {FrameAfter(Number(playing) + 10)}));
+    Picture(folder, L"keys-3", both);
+    Press({key::Space});
+    Expect("Space pauses", Wait(10, {PausedBetween(5)}));
+    Picture(folder, L"keys-4", both);
+    Sleep(1000);
+    Picture(folder, L"keys-5", both);
+    Press({key::ShiftSpace});
+    Expect("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
+    Picture(folder, L"keys-6", both);
 
     EditorFolderAfresh();
     EditorStart({.exedit = true});
