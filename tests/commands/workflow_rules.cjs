@@ -57,7 +57,8 @@
 //                with scripts/build-record, given the container that job runs in
 //   concurrency  a workflow that publishes runs in a concurrency group of its ref (github.ref),
 //                never cancelled in progress (cancel-in-progress true would stop a release halfway)
-//   images       in a workflow that publishes, every job runs on a runner image named by its
+//   images       in a workflow that publishes, and in one it may call (workflow_call), every job
+//                runs on a runner image named by its
 //                version (ubuntu-24.04, windows-2025), not one that moves (*-latest); a container
 //                is named by its tag and digest (debian:12@sha256:…): one named by a tag alone is
 //                refused when DIGESTS=required is in the environment, until such a digest is at
@@ -576,12 +577,18 @@ function releaseRules(doc, fault, file) {
         }
     }
 
-    // concurrency and images, for a workflow that publishes.
-    if (!jobs.some(([, , job]) => publishes(job)))
+    // concurrency, for a workflow that publishes; images, for it and for a workflow it may call
+    // (workflow_call: the editors workflow's jobs are jobs of the release's run).
+    const on = doc.toJSON()?.on;
+    const callable = !!(on && typeof on === 'object' && 'workflow_call' in on);
+    const publishing = jobs.some(([, , job]) => publishes(job));
+    if (!publishing && !callable)
         return;
     const concurrency = doc.toJSON()?.concurrency;
     const group = typeof concurrency === 'string' ? concurrency : concurrency?.group;
-    if (!/\$\{\{\s*github\.ref\s*\}\}/.test(String(group ?? '')))
+    if (!publishing)
+        ; // a called workflow runs in its caller's group
+    else if (!/\$\{\{\s*github\.ref\s*\}\}/.test(String(group ?? '')))
         fault(doc.get('concurrency', true) || null, `a workflow that publishes runs in no concurrency group of its ref (concurrency: { group: release-\${{ github.ref }}, cancel-in-progress: false }): two runs of a tag would release at once`, 'concurrency');
     else if (concurrency?.['cancel-in-progress'] === true || concurrency?.['cancel-in-progress'] === 'true')
         fault(doc.get('concurrency', true), 'a workflow that publishes is cancelled in progress (cancel-in-progress: true): a second run would stop a release halfway; set it false', 'concurrency');
