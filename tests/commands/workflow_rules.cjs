@@ -222,6 +222,8 @@ function rules(file) {
 const jobsOf = (doc) => (doc.get('jobs', true)?.items || [])
     .filter((pair) => YAML.isMap(pair.value))
     .map((pair) => [String(pair.key.value), pair, pair.value.toJSON()]);
+// Whether a workflow's `on` lets another call it (workflow_call).
+const callable = (on) => !!(on && typeof on === 'object' && 'workflow_call' in on);
 const stepsOf = (job) => (Array.isArray(job.steps) ? job.steps : []);
 const action = (step) => (typeof step.uses === 'string' ? step.uses.replace(/@.*/, '') : '');
 const stepName = (step, i) => `step ${i + 1}` + (step.name ? ` (${step.name})` : '');
@@ -447,8 +449,7 @@ function calledRules(doc, fault, file) {
         compare(id, file, job.permissions ?? own.permissions, readYaml(target), path.basename(target),
             (message) => fault(pair.key, message, 'called'));
     }
-    const on = own.on;
-    if (!(on && typeof on === 'object' && 'workflow_call' in on))
+    if (!callable(own.on))
         return;
     for (const sibling of fs.readdirSync(path.dirname(file)).filter((name) => /\.ya?ml$/.test(name))) {
         const callerFile = path.join(path.dirname(file), sibling);
@@ -497,8 +498,7 @@ function releaseRules(doc, fault, file) {
             say('it needs no job that calls the editors workflow (uses: ./.github/workflows/editors.yml): it would not wait for every setup');
         } else {
             const called = calledFile(file, byId.get(caller).uses);
-            const on = called && fs.existsSync(called) ? readYaml(called)?.on : undefined;
-            if (!(on && typeof on === 'object' && 'workflow_call' in on))
+            if (!callable(called && fs.existsSync(called) ? readYaml(called)?.on : undefined))
                 say(`the workflow it waits for, ${byId.get(caller).uses}, cannot be called (no workflow_call)`);
         }
         const steps = stepsOf(job);
@@ -579,10 +579,8 @@ function releaseRules(doc, fault, file) {
 
     // concurrency, for a workflow that publishes; images, for it and for a workflow it may call
     // (workflow_call: the editors workflow's jobs are jobs of the release's run).
-    const on = doc.toJSON()?.on;
-    const callable = !!(on && typeof on === 'object' && 'workflow_call' in on);
     const publishing = jobs.some(([, , job]) => publishes(job));
-    if (!publishing && !callable)
+    if (!publishing && !callable(doc.toJSON()?.on))
         return;
     const concurrency = doc.toJSON()?.concurrency;
     const group = typeof concurrency === 'string' ? concurrency : concurrency?.group;

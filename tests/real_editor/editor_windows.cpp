@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "editor.h"
+#include "probe_protocol.h"
 
 const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6"; // 拡張編集
 
@@ -183,15 +184,6 @@ bool ParseRect(const std::string &text, RECT &rect)
         return false;
     rect = {left, top, right, bottom};
     return true;
-}
-
-bool IsFilterTitle(const std::wstring &title)
-{
-    const std::wstring name = L"\u30dd\u30b3\u30e9\u30f3"; // ポコラン
-    if (title == name)
-        return true;
-    const size_t close = title.find(L'>');
-    return title[0] == L'<' && close != std::wstring::npos && title.substr(close + 1) == name;
 }
 
 std::vector<HWND> FilterWindows()

@@ -47,7 +47,7 @@ bool ParseRect(const std::string &text, RECT &rect);
 // The module's filter windows: of class AviUtl, without a menu, titled ポコラン or, from a
 // folder below plugins, "<FOLDER>ポコラン".
 std::vector<HWND> FilterWindows();
-bool IsFilterTitle(const std::wstring &title);
+// (IsFilterTitle, which the probe uses too, is in probe_protocol.h.)
 
 // 拡張編集's title, which its timeline's starts with.
 extern const wchar_t TimelineTitle[];

@@ -546,16 +546,12 @@ void NoteCommand(Did did, HWND window, WPARAM wparam, LPARAM lparam, Receipt rec
         ++LostLines;
 }
 
-// One of the module's filter windows: of class AviUtl, without a menu, titled ポコラン or, from
-// a folder below plugins, "<FOLDER>ポコラン".
+// One of the module's filter windows: of class AviUtl, without a menu, with its title.
 bool IsFilterWindow(HWND window)
 {
     wchar_t class_name[64] = L"";
     GetClassNameW(window, class_name, 64);
-    const std::wstring title = WindowTitle(window), name = L"\u30dd\u30b3\u30e9\u30f3"; // ポコラン
-    return wcscmp(class_name, L"AviUtl") == 0 && GetMenu(window) == nullptr && title.size() >= name.size() &&
-           title.compare(title.size() - name.size(), name.size(), name) == 0 &&
-           (title.size() == name.size() || title[0] == L'<');
+    return wcscmp(class_name, L"AviUtl") == 0 && GetMenu(window) == nullptr && IsFilterTitle(WindowTitle(window));
 }
 
 void NoteFilter(const char *what, HWND window)

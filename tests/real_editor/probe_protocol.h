@@ -11,6 +11,17 @@
 
 #include "text.h"
 
+// A title of one of the module's filter windows: ポコラン or, from a folder below plugins,
+// "<FOLDER>ポコラン".
+inline bool IsFilterTitle(const std::wstring &title)
+{
+    const std::wstring name = L"\u30dd\u30b3\u30e9\u30f3"; // ポコラン
+    if (title == name)
+        return true;
+    const size_t close = title.find(L'>');
+    return !title.empty() && title[0] == L'<' && close != std::wstring::npos && title.substr(close + 1) == name;
+}
+
 // A rectangle as every reply gives it: "LEFT TOP RIGHT BOTTOM", in screen coordinates.
 inline std::string RectText(const RECT &rect)
 {

@@ -35,18 +35,6 @@ struct State {
     std::string manifest_embedded_first; // the test's, for aviutl.exe to embed as given
 } Session;
 
-std::string ReadFile(const std::wstring &path)
-{
-    std::string content;
-    if (FILE *file = _wfopen(path.c_str(), L"rb")) {
-        char buffer[4096];
-        for (size_t read; (read = fread(buffer, 1, sizeof buffer, file)) > 0;)
-            content.append(buffer, read);
-        fclose(file);
-    }
-    return content;
-}
-
 bool IsFolder(const std::wstring &path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -143,7 +131,7 @@ void CodePage932Given(const std::wstring &exe)
             "embeds it with activeCodePage ja-JP added, all else kept");
     } else {
         Session.embedded_manifest.clear();
-        Session.manifest_given = ReadFile(beside);
+        ReadWhole(beside, Session.manifest_given);
         Say("aviutl.exe embeds no manifest: the one beside it (activeCodePage ja-JP) is its own");
     }
 }

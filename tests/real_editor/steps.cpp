@@ -38,6 +38,14 @@ std::string ExpectDialog()
 
 unsigned Number(const std::string &text) { return static_cast<unsigned>(strtoul(text.c_str(), nullptr, 10)); }
 
+RECT ExpectWorkArea()
+{
+    RECT area;
+    if (!WorkArea(area))
+        Fail("the screen's work area asked (SystemParametersInfo): error " + std::to_string(GetLastError()));
+    return area;
+}
+
 unsigned PlayedThenPaused(const Stroke &key)
 {
     const std::string name = StrokeName(key);
@@ -94,11 +102,10 @@ void PlaybackBesideMain()
         MenuInvoke("表示/再生ウィンドウの表示");
         Expect("the playback window shown", Wait(10, {Shown(Window::Playback)}));
     }
-    RECT main, playback, screen;
+    RECT main, playback;
     if (!GetWindowRect(Named(Window::Main), &main) || !GetWindowRect(Named(Window::Playback), &playback))
         Fail("cannot measure the main window and the playback window");
-    if (!WorkArea(screen))
-        Fail("the screen's work area asked (SystemParametersInfo): error " + std::to_string(GetLastError()));
+    const RECT screen = ExpectWorkArea();
     // To the right of the main window where the screen has room, otherwise below it.
     const LONG width = playback.right - playback.left, height = playback.bottom - playback.top;
     POINT at{main.right + 8, main.top};
@@ -130,9 +137,7 @@ void PressButton(const std::string &text)
         if (ClassOf(child) == L"Button" && TitleOf(child) == wide && GetWindowRect(child, &rect)) {
             // A dialog taller than the screen (the system settings on 1024 x 768) is moved up
             // until the button shows, as a user moves it.
-            RECT work;
-            if (!WorkArea(work))
-                Fail("the screen's work area asked (SystemParametersInfo): error " + std::to_string(GetLastError()));
+            const RECT work = ExpectWorkArea();
             if (rect.bottom > work.bottom) {
                 RECT frame;
                 GetWindowRect(dialog, &frame);

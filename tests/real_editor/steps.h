@@ -59,6 +59,9 @@ unsigned ExeditProject();
 // one; its settings dialog shown.
 void ExeditTextObject();
 
+// The screen's work area (screen.h), or the test fails, saying why.
+RECT ExpectWorkArea();
+
 // A number from a Found's value: a frame.
 unsigned Number(const std::string &text);
 

@@ -11,7 +11,6 @@
 #include "manifest.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
-#include "screen.h"
 #include "session.h"
 #include "steps.h"
 #include "test_video.h"
@@ -413,9 +412,10 @@ void ExeditTextBox()
     // On a small screen (1024 x 768) the dialog opens under the main window and the timeline:
     // moved, as a user drags it, to the screen's right edge, in front, where they leave its text
     // box free; on any screen, so that every run clicks it in the same way.
-    RECT frame, work;
-    if (!GetWindowRect(settings, &frame) || !WorkArea(work))
-        Fail("cannot measure the settings dialog and the screen (error " + std::to_string(GetLastError()) + ")");
+    RECT frame;
+    if (!GetWindowRect(settings, &frame))
+        Fail("cannot measure the settings dialog (error " + std::to_string(GetLastError()) + ")");
+    const RECT work = ExpectWorkArea();
     if (!SetWindowPos(settings, HWND_TOP, work.right - (frame.right - frame.left), frame.top, 0, 0,
                       SWP_NOSIZE | SWP_NOACTIVATE))
         Fail("cannot move the settings dialog (error " + std::to_string(GetLastError()) + ")");
