@@ -193,21 +193,52 @@ struct PopupItemCondition : Condition {
     }
 };
 
-struct RowSelectedCondition : Condition {
-    std::string row;
-    RowSelectedCondition(const std::string &row, const std::string &key) : row(row + "\t" + key) {}
+// The row of the dialog's list that starts with ROW shows KEY: the selected row, or any.
+struct RowCondition : Condition {
+    std::string row, key;
+    bool selected;
+    RowCondition(const std::string &row, const std::string &key, bool selected)
+        : row(row), key(key), selected(selected)
+    {
+    }
     Found Ask(DWORD left_ms) override
     {
         const std::string dialog = ShownDialogTitle();
         if (dialog.empty())
             return NotHolding("no dialog");
         const Found rows = AskProbe("rows", {dialog}, left_ms);
-        std::string selected;
         if (!rows.holds)
             return rows;
-        if (!KeyValue(rows.value, "*", " ", selected))
-            return NotHolding("no row selected");
-        return selected == row ? Holding() : NotHolding("selected: " + selected);
+        std::string shown;
+        if (selected) {
+            if (!KeyValue(rows.value, "*", " ", shown))
+                return NotHolding("no row selected");
+            return shown == row + "\t" + key ? Holding() : NotHolding("selected: " + shown);
+        }
+        for (const std::string &line : Lines(rows.value))
+            if (line.size() > 2 && KeyValue(line.substr(2), row, "\t", shown))
+                return shown == key ? Holding() : NotHolding(row + " shows \"" + shown + "\"");
+        return NotHolding("no row " + row + " in the dialog " + dialog);
+    }
+};
+
+// The dialog shown now has a control whose text is LINES, whatever its line ends.
+struct DialogSaysCondition : Condition {
+    std::vector<std::string> lines;
+    explicit DialogSaysCondition(const std::vector<std::string> &lines) : lines(lines) {}
+    Found Ask(DWORD) override
+    {
+        const HWND dialog = Named(Window::Dialog);
+        if (dialog == nullptr)
+            return NotHolding("no dialog");
+        std::string texts;
+        for (HWND child : Children(dialog)) {
+            const std::string text = Utf8FromWide(TitleOf(child));
+            if (Lines(text) == lines)
+                return Holding(Utf8FromWide(TitleOf(dialog)));
+            texts += " \"" + text + "\"";
+        }
+        return NotHolding("the dialog " + Utf8FromWide(TitleOf(dialog)) + " says" + texts);
     }
 };
 
@@ -403,8 +434,13 @@ Cond FilterShownThenHidden(const std::string &title)
 Cond PopupItem(const std::string &item) { return std::make_shared<PopupItemCondition>(item); }
 Cond RowSelected(const std::string &row, const std::string &key)
 {
-    return std::make_shared<RowSelectedCondition>(row, key);
+    return std::make_shared<RowCondition>(row, key, true);
 }
+Cond RowShows(const std::string &row, const std::string &key)
+{
+    return std::make_shared<RowCondition>(row, key, false);
+}
+Cond DialogSays(const std::vector<std::string> &lines) { return std::make_shared<DialogSaysCondition>(lines); }
 Cond Checked(const std::string &text) { return std::make_shared<CheckedCondition>(text); }
 Cond TextBoxHolds(const std::string &text) { return std::make_shared<TextBoxCondition>(text); }
 Cond Arrived(const ExpectedArrivals &table) { return std::make_shared<ArrivedCondition>(table); }

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "editor_windows.h"
@@ -58,6 +59,10 @@ Cond FilterShownThenHidden(const std::string &title);
 // where it is on the screen.
 Cond PopupItem(const std::string &item);
 Cond RowSelected(const std::string &row, const std::string &key); // the dialog's list
+Cond RowShows(const std::string &row, const std::string &key); // ... that row, selected or not
+// The dialog shown now has a control (a message's text) whose lines are LINES; its value is the
+// dialog's title.
+Cond DialogSays(const std::vector<std::string> &lines);
 Cond Checked(const std::string &text); // the dialog's check box
 Cond TextBoxHolds(const std::string &text); // 拡張編集's settings dialog's first text box
 // The probe's request VERB WORD is done (one that says whether something happened yet).

@@ -51,6 +51,8 @@ const ExpectedArrivals play = {"play", "Space once: play or pause sent, the edit
 const ExpectedArrivals play_pause = {
     "play_pause", "Space twice: it plays, then pauses",
     {Sent(PLAY_PAUSE), Optional(EditorPosted(PLAYS)), Sent(PLAY_PAUSE), Optional(EditorPosted(PAUSES))}};
+const ExpectedArrivals play_stop = {"play_stop", "Space, then Shift+Space: it plays, then stops",
+                                    {Sent(PLAY_PAUSE), Optional(EditorPosted(PLAYS)), Sent(STOP)}};
 const ExpectedArrivals play_pause_stop = {
     "play_pause_stop", "Space, Space, Shift+Space: it plays, pauses, stops",
     {Sent(PLAY_PAUSE), Optional(EditorPosted(PLAYS)), Sent(PLAY_PAUSE), Optional(EditorPosted(PAUSES)),

@@ -32,7 +32,7 @@ const Sequence &ArrivalsHere(const ExpectedArrivals &table, std::string &why);
 
 namespace arrivals {
 
-extern const ExpectedArrivals nothing, play, play_pause, play_pause_stop,
+extern const ExpectedArrivals nothing, play, play_pause, play_stop, play_pause_stop,
     play_pause_play_stop, editors_own_keys, exedit_without_module, own_command_without_module;
 
 } // namespace arrivals

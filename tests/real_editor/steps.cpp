@@ -223,15 +223,44 @@ void ExpectShortcutRows(const std::string &what, const std::vector<std::string> 
     DialogCancel("the shortcut-key dialog");
 }
 
-void ShortcutSet(const std::string &row, const std::string &key)
+namespace {
+
+// The row selected in the shortcut-key dialog, open: gives the dialog's title.
+std::string ShortcutRowSelected(const std::string &row)
 {
     const HWND dialog = Named(Window::Dialog);
     if (dialog == nullptr)
         Fail("no shortcut-key dialog");
     const std::string title = Utf8FromWide(TitleOf(dialog));
     Expect("the row " + row + " selected", AskProbe("select", {title, row}));
+    return title;
+}
+
+// The key clicked in the list of keys of the dialog TITLE: the row selected then shows SHOWN.
+void ShortcutKeyClicked(const std::string &title, const std::string &row, const std::string &key,
+                        const std::string &shown)
+{
     ClickIn(RectFrom(key, Expect("the key " + key + " in the list of keys", AskProbe("choice", {title, key}))));
-    Expect("the key " + key + " clicked: " + row + " has it", Wait(5, {RowSelected(row, key)}));
+    Expect("the key " + key + " clicked: " + row + " shows " + (shown.empty() ? "none" : shown),
+           Wait(5, {RowSelected(row, shown)}));
+}
+
+} // namespace
+
+void ShortcutSet(const std::string &row, const std::string &key)
+{
+    const std::string title = ShortcutRowSelected(row);
+    ShortcutKeyClicked(title, row, key, key == "なし" ? "" : key);
+}
+
+void ShortcutSetShifted(const std::string &row, const std::string &key, const std::string &shown)
+{
+    const std::string title = ShortcutRowSelected(row);
+    // Ticked once the row is selected, which sets the boxes to its own key's (none ticked for
+    // a row without a key).
+    PressButton("Shift");
+    Expect("the Shift box ticked", Wait(5, {Checked("Shift")}));
+    ShortcutKeyClicked(title, row, key, shown);
 }
 
 void ShortcutGiven(const std::string &row, const std::string &key)

@@ -43,8 +43,11 @@ std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts = {}
 void ExpectShortcutRows(const std::string &what, const std::vector<std::string> &texts,
                         const std::vector<std::string> &rows);
 // In the shortcut-key dialog, open, the row given the key as a user gives it: the row
-// selected, then the key clicked in the list of keys.
+// selected, then the key clicked in the list of keys (なし, its first: the row then shows none).
 void ShortcutSet(const std::string &row, const std::string &key);
+// The same with the dialog's Shift box ticked before the key is clicked: the row then shows
+// SHOWN, the key as the dialog writes it with Shift ("Sft+Space").
+void ShortcutSetShifted(const std::string &row, const std::string &key, const std::string &shown);
 // The shortcut-key dialog opened, the row given the key, and OK.
 void ShortcutGiven(const std::string &row, const std::string &key);
 

@@ -45,6 +45,11 @@ std::string Listed(const std::vector<std::string> &texts)
     return listed;
 }
 
+bool Contains(const std::vector<std::string> &texts, const std::string &text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 Found FilterCount(size_t expected)
 {
     std::string titles;
@@ -95,6 +100,38 @@ Found FileHasSetting(const std::wstring &path, const std::string &key, const std
     if (!KeyValue(text, key, "=", found))
         return NotHolding(Utf8FromWide(path) + " has no line " + key + "=");
     return found == value ? Holding() : NotHolding(Utf8FromWide(path) + " has " + key + "=" + found);
+}
+
+// The line of その他 → プラグインフィルタ情報 that says the editor loaded the module.
+const std::string ModuleInfoLine = "ポコラン ( pokoran.auf )";
+
+// The lines of その他 → プラグインフィルタ情報, each said; the dialog then closed with its OK.
+std::vector<std::string> PluginInfoLines()
+{
+    MenuInvoke("その他/プラグインフィルタ情報");
+    Expect("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
+    std::vector<std::string> lines;
+    for (const std::string &text : DialogTexts())
+        for (const std::string &shown : Lines(text)) {
+            Say(shown);
+            lines.push_back(shown);
+        }
+    DialogOk("プラグインフィルタ情報");
+    return lines;
+}
+
+// Whether the editor shows the module as loaded, each place it would: a filter window, 編集 →
+// ポコラン, and its line of プラグインフィルタ情報.
+void CheckModuleShown(const std::string &where, bool loaded)
+{
+    Check(where + (loaded ? ": one filter window" : ": no filter window"), FilterCount(loaded ? 1 : 0));
+    const std::vector<std::string> edit = MenuTexts("編集");
+    Check(std::string(loaded ? "編集 holds" : "編集 has no") + " ポコラン",
+          Contains(edit, "ポコラン") == loaded ? Holding() : NotHolding("編集 holds: " + Listed(edit)));
+    const std::vector<std::string> info = PluginInfoLines();
+    Check(std::string(loaded ? "プラグインフィルタ情報 has the line" : "プラグインフィルタ情報 has no line") + " 「" +
+              ModuleInfoLine + "」",
+          Contains(info, ModuleInfoLine) == loaded ? Holding() : NotHolding("it has: " + Listed(info)));
 }
 
 void Startup()
@@ -252,6 +289,17 @@ void PluginsSubfolder()
     Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
+// The editor looks for plug-ins in plugins\ and in the folders one below it, no deeper.
+void PluginsTwoBelow()
+{
+    EditorStart({.module_in = {L"plugins\\a\\b"}});
+    CheckModuleShown("in plugins\\a\\b\\, two folders below plugins\\, the module is not loaded", false);
+    EditorFolderAfresh();
+    EditorStart({.module_in = {L"plugins\\a"}});
+    CheckModuleShown("in plugins\\a\\, one below, it is", true);
+    Expect("named <a>ポコラン, hidden", Wait(0, {FilterHidden("<a>ポコラン")}));
+}
+
 void SettingsMenuItem()
 {
     EditorStart();
@@ -263,17 +311,8 @@ void SettingsMenuItem()
     Expect("ポコランの設定 chosen: the filter window shown, then hidden by the module", Wait(2, {shown_then_hidden}));
     Expect("no dialog, and the filter window stays hidden",
            Hold(1, {Gone(Window::Dialog), FilterHidden("ポコラン")}));
-    MenuInvoke("その他/プラグインフィルタ情報");
-    Expect("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
-    Found line = NotHolding("no such line");
-    for (const std::string &text : DialogTexts())
-        for (const std::string &shown : Lines(text)) {
-            Say(shown);
-            if (shown == "ポコラン ( pokoran.auf )")
-                line = Holding();
-        }
     Expect("プラグインフィルタ情報 has the line 「ポコラン ( pokoran.auf )」: the name, not the information text",
-           line);
+           Contains(PluginInfoLines(), ModuleInfoLine) ? Holding() : NotHolding("no such line"));
 }
 
 void ExeditShortcuts()
@@ -368,11 +407,19 @@ void KeysSavedBefore()
            "reaches the playback window",
            Hold(1.5, {FrameIs(1), Arrived(arrivals::nothing)}));
     MarkArrivals();
-    ShortcutGiven(PlayPauseRow, "Space");
+    // Both given their keys again, as a user gives them: Sft+Space is Space with the dialog's
+    // Shift box ticked.
+    ShortcutRows();
+    ShortcutSet(PlayPauseRow, "Space");
+    ShortcutSetShifted(StopRow, "Space", "Sft+Space");
+    DialogOk("the shortcut-key dialog");
+    ExpectShortcutRows("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
     FocusMain();
     Press({key::Space});
     Expect("now Space plays", Wait(10, {FrameAfter(5)}));
-    Expect("sent to the playback window: 105", ArrivedOnly(arrivals::play));
+    Press({key::ShiftSpace});
+    Expect("and Shift+Space stops it, back at frame 1", Wait(10, {FrameIs(1)}));
+    Expect("sent to the playback window: 105, then 101", ArrivedOnly(arrivals::play_stop));
 }
 
 void ExeditKeysSavedBefore()
@@ -390,6 +437,35 @@ void ExeditKeysSavedBefore()
     EditorRestart();
     ExpectShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
+}
+
+// Keys saved before the module came, with 拡張編集: 現在のフレームからプレビュー再生 keeps Space.
+// Space given to [再生/一時停止] in the dialog is not taken off it: the editor refuses OK,
+// naming both, until that row is given なし; then Space is the module's.
+void ExeditSpaceGiven()
+{
+    EditorStart({.module_in = {}, .exedit = true});
+    UserKeySaved();
+    ModuleAdd(L"plugins");
+    EditorRestart();
+    ShortcutRows();
+    ShortcutSet(PlayPauseRow, "Space");
+    PressButton("OK");
+    const std::string message =
+        Expect("OK refused: the editor says that two commands have one key, and names them",
+               Wait(5, {DialogSays({"複数の操作が同じショートカットキーに割り当てられています", "", PreviewRow,
+                                    PlayPauseRow})}));
+    Say("the message's title: " + message);
+    PressButton("OK");
+    Expect("the message's OK: the shortcut-key dialog again, Space on both rows",
+           Wait(5, {RowShows(PlayPauseRow, "Space"), RowShows(PreviewRow, "Space")}));
+    ShortcutSet(PreviewRow, "なし");
+    DialogOk("the shortcut-key dialog");
+    ExpectShortcutRows("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
+                       {PlayPauseRow + " = Space", StopRow + " =", PreviewRow + " ="});
+    ExeditProject();
+    PlayedThenPaused(key::Space);
+    Expect("by the module's command: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
 void ExeditUninstalled()
@@ -590,10 +666,12 @@ const std::vector<EditorTest> &EditorTests()
          "in `plugins\\pokoran\\`: the module loads (its filter window hidden, named `<pokoran>ポコラン`, its item under 設定 → pokoran), its commands keep their names and keys, Space plays and pauses"},
         {"plugins_subfolder_twice", Needs::EditorAlone, PluginsSubfolderTwice,
          "in `plugins\\` and `plugins\\pokoran\\`: two filters, the commands twice, keys on the first pair only, one Space one toggle"},
+        {"plugins_two_below", Needs::EditorAlone, PluginsTwoBelow,
+         "in `plugins\\a\\b\\`, two folders below `plugins\\`: the module is not loaded (no filter window, no 編集 → ポコラン, no line in その他 → プラグインフィルタ情報); in `plugins\\a\\`, one below, it is, in all three"},
         {"settings_menu_item", Needs::EditorAlone, SettingsMenuItem,
          "設定 → ポコランの設定 chosen: the editor shows the filter window and the module hides it again (the probe sees both, in that order), no dialog, and the filter window stays hidden; その他 → プラグインフィルタ情報 shows 「ポコラン ( pokoran.auf )」 (the name, not the information text)"},
         {"keys_saved_before", Needs::EditorAlone, KeysSavedBefore,
-         "without 拡張編集, keys saved by the editor alone (one of its own commands given F9) before the module is added: the module's commands get no key, F9 stays, Space and Shift+Space do nothing and reach nothing; Space given to [再生/一時停止] in the dialog, Space plays"},
+         "without 拡張編集, keys saved by the editor alone (one of its own commands given F9) before the module is added: the module's commands get no key, F9 stays, Space and Shift+Space do nothing and reach nothing; in the dialog Space given to [再生/一時停止] and Space with the Shift box ticked to [停止], OK: the list shows Space and Sft+Space, Space plays and Shift+Space stops"},
         {"exedit_startup", Needs::Exedit, ExeditStartup,
          "with 拡張編集 beside `aviutl.exe`: starts with no dialog, one hidden ポコラン, 拡張編集's window there"},
         {"exedit_shortcuts", Needs::Exedit, ExeditShortcuts,
@@ -608,6 +686,8 @@ const std::vector<EditorTest> &EditorTests()
          "[再生/一時停止] given F9 in the dialog, OK, ファイル → 終了, restart: it still has F9, F9 plays and pauses, Space (now no command's) does nothing"},
         {"exedit_keys_saved_before", Needs::Exedit, ExeditKeysSavedBefore,
          "keys saved (one of the editor's own commands given F9) before the module is added: 現在のフレームからプレビュー再生 keeps Space, the module's commands get no key, F9 stays; with the module removed again, the same"},
+        {"exedit_space_given", Needs::Exedit, ExeditSpaceGiven,
+         "keys saved before the module is added (現在のフレームからプレビュー再生 keeps Space), Space given to [再生/一時停止] in the dialog: OK is refused, the editor saying 「複数の操作が同じショートカットキーに割り当てられています」 and naming both rows; 現在のフレームからプレビュー再生 given なし, OK: Space on the module's row, none on 拡張編集's, and Space plays and pauses by the module's command"},
         {"exedit_uninstalled", Needs::Exedit, ExeditUninstalled,
          "keys saved while the module has Space, then the module removed: 現在のフレームからプレビュー再生 has no key until Space is given back in the dialog"},
         {"exedit_text_box", Needs::Exedit, ExeditTextBox,
