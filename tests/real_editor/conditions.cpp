@@ -193,7 +193,7 @@ struct PopupItemCondition : Condition {
     }
 };
 
-// The row of the dialog's list that starts with ROW shows KEY: the selected row, or any.
+// The row ROW of the dialog's list shows KEY: ROW selected, or ROW wherever it is.
 struct RowCondition : Condition {
     std::string row, key;
     bool selected;

@@ -451,11 +451,11 @@ void ExeditSpaceGiven()
     ShortcutRows();
     ShortcutSet(PlayPauseRow, "Space");
     PressButton("OK");
-    const std::string message =
+    const std::string message_title =
         Expect("OK refused: the editor says that two commands have one key, and names them",
                Wait(5, {DialogSays({"複数の操作が同じショートカットキーに割り当てられています", "", PreviewRow,
                                     PlayPauseRow})}));
-    Say("the message's title: " + message);
+    Say("the message's title: " + message_title);
     PressButton("OK");
     Expect("the message's OK: the shortcut-key dialog again, Space on both rows",
            Wait(5, {RowShows(PlayPauseRow, "Space"), RowShows(PreviewRow, "Space")}));
