@@ -1,18 +1,27 @@
-// What the texts say agrees with what is tested and with each other:
+// What the texts say agrees with what is tested, with what passed and with each other:
 //   setups    the setups the editors workflow tests (its matrix's rows, each a setup name and
 //             its parts: aviutl-1.10, exedit-0.92, patch.aul-r42, on the platform of its job's
 //             runner, Windows or Linux; a row with an aviutl and no name is a fault, and so is
-//             one whose name is not the one its parts make, setup_name.cjs, since the texts are
-//             held to the names) are the story: the apm data declares exactly their AviUtl
-//             versions, and each read-me's 動作環境 (the README's "## 動作環境", the English
-//             guide's "## Requirements", the release read-me's "■ 動作環境") gives Windows 10 / 11,
-//             names every setup as the workflow names it, names no combination, AviUtl, 拡張編集
-//             or patch.aul that no setup has, gives in its row of each part ("| AviUtl | 1.00、1.10
-//             |", "  AviUtl  1.00、1.10") exactly the versions tested, and says of none that is
-//             tested that it is not tried; the README's and the English guide's table of the
-//             setups ("| setup | Windows | Linux (Wine) |") has a row for each, a column for each
-//             platform the workflow tests on, and "○" where, and only where, the workflow tests
-//             that setup on that platform
+//             one whose name is not the one its parts make, setup_name.cjs) are what the plug-in
+//             is made for: the apm data declares exactly their AviUtl versions, and each
+//             read-me's 動作環境 (the README's "## 動作環境", the English guide's "##
+//             Requirements", the release read-me's "■ 動作環境") gives Windows 10 / 11, names no
+//             combination, AviUtl, 拡張編集 or patch.aul that no setup has, gives in its row of
+//             each part ("| AviUtl | 1.00、1.10 |", "  AviUtl  1.00、1.10") exactly their
+//             versions, says of none that passed that it is not tried, and says Windows 10 / 11
+//             is tested only once a pass on it is on record
+//   record    the record of what passed (release/tested.txt, a line "SETUP | PLATFORM | SYSTEM |
+//             COMMIT | WHERE | DATE" a setup and platform) is what each read-me's 動作確認済み
+//             (the English guide's "## Tested") says, and all it says: each line's setup,
+//             platform, system and date in one item, no setup without a line, no Windows 10 / 11
+//             while no pass on it is on record, and the Windows Server the workflow's Windows
+//             legs run named; the README's and the English guide's table there ("| setup |
+//             Windows | Linux (Wine) |") has a column for each platform the workflow tests on and
+//             "○" where, and only where, the record holds the setup's line on that platform
+//   releases  while release/published.txt holds no published release (a line with the address
+//             its zip was packed for), the README and the English guide link no release (the
+//             latest, a tag's, a download) and say the first is not out yet; once it holds one,
+//             they no longer say so
 //   read-mes  each link of the README and the English guide to a part of itself (#ANCHOR) goes to
 //             one of its headings; the README sends bug reports to the bug form
 //             (../../issues/new?template=FORM) and gives the tracker (../../issues); the release
@@ -21,27 +30,28 @@
 //             under ■ 連絡先 the tracker's, and has a ■ section of 免責
 //   bug form  it asks ポコランのバージョン, required, pointing where the README says a version
 //             shows (the file's properties, 詳細; the zip's name) and not to
-//             プラグインフィルタ情報, which shows none of ポコラン's; it asks how ポコラン was
-//             installed, by hand or with apm; whether the fault also happens with only AviUtl,
-//             拡張編集 and ポコラン installed; and the steps to reproduce it; and only the fields
-//             of 拡張編集 and other plug-ins point to プラグインフィルタ情報. The form chooser's
-//             configuration links the README's 困ったときは, a heading of it
-// One line per fault, "FILE: MESSAGE"; exits 1 if there was any. Given several sets of the seven
+//             プラグインフィルタ情報, which shows none of ポコラン's; the Windows version, pointing
+//             to winver; how ポコラン was installed, by hand or with apm; whether the fault also
+//             happens with only AviUtl, 拡張編集 and ポコラン installed; and the steps to
+//             reproduce it; and only the fields of 拡張編集 and other plug-ins point to
+//             プラグインフィルタ情報. The form chooser's configuration links the README's
+//             困ったときは, a heading of it
+// One line per fault, "FILE: MESSAGE"; exits 1 if there was any. Given several sets of the nine
 // texts, one after the other, it checks each set apart and starts each fault's line with the
 // set's number, "N: FILE: MESSAGE" (the copies broken on purpose, all in one run).
-//   node texts_agree.cjs MODULES_FOLDER {EDITORS_WORKFLOW APM_DATA README README_EN RELEASE_README BUG_FORM FORM_CONFIG}...
+//   node texts_agree.cjs MODULES_FOLDER {EDITORS_WORKFLOW APM_DATA README README_EN RELEASE_README BUG_FORM FORM_CONFIG RECORD PUBLISHED}...
 const path = require('path');
 const fs = require('fs');
 const YAML = require(path.join(process.argv[2], 'yaml'));
 const setupName = require('./setup_name.cjs');
 const read = (file) => fs.readFileSync(file, 'utf8').replace(/\r/g, '');
-const TEXTS = 7;
+const TEXTS = 9;
 
 // GitHub's anchor of a Markdown heading: lower case, its punctuation dropped, spaces as hyphens.
 const anchor = (heading) => heading.trim().toLowerCase().replace(/[^\p{L}\p{N}\p{M} _-]/gu, '').replace(/ /g, '-');
 const headings = (lines) => lines.filter((line) => /^#{1,6} /.test(line)).map((line) => line.replace(/^#+ /, ''));
 
-function check([workflow, apmData, readme, readmeEn, releaseReadme, bugForm, formConfig]) {
+function check([workflow, apmData, readme, readmeEn, releaseReadme, bugForm, formConfig, record, publishedList]) {
 const faults = [];
 const fault = (file, message) => faults.push(`${file}: ${message}`);
 
@@ -101,31 +111,49 @@ for (const version of tested.AviUtl)
     if (!declared.has(version))
         fault(apmData, `does not declare AviUtl ${version} (aviutl${version}), which the editors workflow tests`);
 
+// The record of what passed every test in the real editor: a line a setup and platform,
+// "SETUP | PLATFORM | SYSTEM | COMMIT | WHERE | DATE".
+const passes = [];
+for (const [i, line] of read(record).split('\n').entries()) {
+    if (line.startsWith('#') || !line.trim())
+        continue;
+    const [setup, platform, system, commit, where, date, ...rest] = line.split(' | ');
+    if (rest.length || !/^AviUtl \d+\.\d+/.test(setup || '') || !['Linux', 'Windows'].includes(platform) || !system ||
+        !/^[0-9a-f]{40}$/.test(commit || '') || !where || !/^\d{4}-\d\d-\d\d$/.test(date || ''))
+        fault(record, `line ${i + 1}: not "SETUP | Linux or Windows | SYSTEM | COMMIT (40 hex digits) | WHERE | YYYY-MM-DD": ${line}`);
+    else
+        passes.push({ setup, platform, system, date });
+}
+const passed = (setup, platform) => passes.some((p) => p.setup === setup && p.platform === platform);
+const onRecord = {
+    AviUtl: new Set(),
+    拡張編集: new Set(),
+    'patch.aul': new Set(),
+};
+for (const pass of passes)
+    for (const [, part, version] of pass.setup.matchAll(/(AviUtl|拡張編集|patch\.aul)\s*(\d+\.\d+[0-9a-z]*|r\d+)/g))
+        onRecord[part].add(version);
+// The Windows the editors workflow's Windows legs run: windows-2025 is Windows Server 2025.
+const windowsServers = new Set();
+for (const job of Object.values(YAML.parse(read(workflow))?.jobs || {})) {
+    const image = /^windows-(\d{4})$/.exec(String(job?.['runs-on'] ?? ''));
+    if (image && job?.strategy?.matrix?.include)
+        windowsServers.add(`Windows Server ${image[1]}`);
+}
+
 // What a text names: combinations ("AviUtl 1.10 + 拡張編集 0.92 + patch.aul r42") and versions.
 const combination = /AviUtl \d+\.\d+(?: \+ (?:拡張編集 [0-9][0-9a-z.]*[0-9a-z]|patch\.aul r\d+))+/g;
 const versions = /(AviUtl|拡張編集|patch\.aul)\s*(\d+\.\d+[0-9a-z]*|r\d+)/g;
 const combinations = new Set([...setups.values()].flatMap((s) => s.name.match(combination) || []));
 const notTried = /試していません|試していない|試さない|untested|not tried|not tested/i;
+const saidTested = /テストし|確認し|確かめ|動かして|動作確認済み|通りまし|通ってい|\btested\b|\bverified\b|\bpass(?:ed|es)\b|\btried\b/i;
+const negated = /ません|ていない|\bnot\b|\bnever\b|\bno\b|untested|\byet\b/i;
+const windows10or11 = /Windows 1[01]\b/;
 const mark = '○';
 
-function environment(file, section, table) {
-    const lines = section(read(file).split('\n'));
-    if (lines === undefined)
-        return fault(file, 'no section 動作環境');
-    const text = lines.replace(/\s*\n\s*/g, ' '); // a name may go on on the next line
-    if (!text.includes('Windows 10 / 11'))
-        fault(file, 'its 動作環境 does not give the Windows it runs on, Windows 10 / 11');
-    for (const setup of setups.values())
-        if (!text.includes(setup.name))
-            fault(file, `its 動作環境 does not name the setup "${setup.name}", which the editors workflow tests`);
-    for (const named of new Set(text.match(combination) || []))
-        if (!combinations.has(named))
-            fault(file, `its 動作環境 names the setup "${named}", which the editors workflow does not test`);
-    for (const [, part, version] of text.matchAll(versions))
-        if (!tested[part].has(version))
-            fault(file, `its 動作環境 names ${part} ${version}, which the editors workflow does not test`);
-    // Sentences: "。" ends one, and so does a list's item or a table's row, with the lines that
-    // go on indented below it.
+// A section's sentences: "。" ends one, and so does a list's item or a table's row, with the
+// lines that go on indented below it.
+function chunksOf(lines) {
     const chunks = [];
     let item; // the indentation of the item the chunk began with, or undefined
     for (const line of lines.split('\n')) {
@@ -137,17 +165,38 @@ function environment(file, section, table) {
         }
         chunks[chunks.length - 1].push(line.trim());
     }
-    const sentences = chunks.flatMap((chunk) => chunk.join(' ').split(/。|\.\s/));
-    for (const sentence of sentences.filter((s) => notTried.test(s)))
-        for (const [, part, version] of sentence.matchAll(versions))
-            if (tested[part].has(version))
-                fault(file, `its 動作環境 says ${part} ${version} is not tried ("${sentence.trim()}"), and the editors workflow tests it`);
+    return chunks.map((chunk) => chunk.join(' '));
+}
+const sentencesOf = (lines) => chunksOf(lines).flatMap((chunk) => chunk.split(/。|\.\s/));
+const recorded = (system) => passes.some((p) => p.system.includes(system));
+
+// 動作環境: what the plug-in is made for, which the editors workflow's matrix tests.
+function madeFor(file, lines) {
+    if (lines === undefined)
+        return fault(file, 'no section 動作環境');
+    const text = lines.replace(/\s*\n\s*/g, ' '); // a name may go on on the next line
+    if (!text.includes('Windows 10 / 11'))
+        fault(file, 'its 動作環境 does not give the Windows it runs on, Windows 10 / 11');
+    for (const named of new Set(text.match(combination) || []))
+        if (!combinations.has(named))
+            fault(file, `its 動作環境 names the setup "${named}", which the editors workflow does not test`);
+    for (const [, part, version] of text.matchAll(versions))
+        if (!tested[part].has(version))
+            fault(file, `its 動作環境 names ${part} ${version}, which the editors workflow does not test`);
+    for (const sentence of sentencesOf(lines)) {
+        if (notTried.test(sentence))
+            for (const [, part, version] of sentence.matchAll(versions))
+                if (onRecord[part].has(version))
+                    fault(file, `its 動作環境 says ${part} ${version} is not tried ("${sentence.trim()}"), and the record holds a pass of it`);
+        if (windows10or11.test(sentence) && saidTested.test(sentence) && !negated.test(sentence) && !recorded('Windows 1'))
+            fault(file, `its 動作環境 says Windows 10 / 11 is tested ("${sentence.trim()}"), where the record holds no pass on it`);
+    }
     // The row of each part: "| AviUtl | 1.00、1.10 (...) |" or "  AviUtl      1.00、1.10 (...)".
     for (const part of Object.keys(tested)) {
         const row = lines.split('\n').find((line) => line.startsWith(`| ${part} |`) ||
             new RegExp(`^\\s+${part.replace('.', '\\.')}\\s{2,}\\S`).test(line));
         if (!row) {
-            fault(file, `its 動作環境 has no row of ${part}, the versions of it that are tested`);
+            fault(file, `its 動作環境 has no row of ${part}, the versions of it the plug-in is made for`);
             continue;
         }
         const given = new Set((row.replace(/^[|\s]*[^|\s]+[\s|]*/, '').match(/\b(?:\d+\.\d+[0-9a-z]*|r\d+)\b/g)) || []);
@@ -158,41 +207,57 @@ function environment(file, section, table) {
             if (!given.has(version))
                 fault(file, `its 動作環境's row of ${part} does not give ${version}, which the editors workflow tests`);
     }
-    if (table)
-        setupsTable(file, lines.split('\n'));
 }
-// The table of the setups: its header names the platforms, each row a setup and its marks.
-function setupsTable(file, lines) {
+
+// 動作確認済み: the record's lines, and nothing else, each with its platform, system and date.
+function testedIn(file, lines, table) {
+    if (lines === undefined)
+        return fault(file, 'no section 動作確認済み');
+    const chunks = chunksOf(lines).map((chunk) => chunk.replace(/、\s*/g, ', '));
+    for (const pass of passes)
+        if (!chunks.some((chunk) => chunk.includes(pass.setup) && chunk.includes(pass.platform) &&
+            chunk.includes(pass.system) && chunk.includes(pass.date)))
+            fault(file, `its 動作確認済み does not give the line on record "${pass.setup}" on ${pass.platform}, ${pass.system}, ${pass.date} (the setup, platform, system and date in one item)`);
+    for (const named of new Set(lines.replace(/\s*\n\s*/g, ' ').match(combination) || []))
+        if (!passes.some((p) => p.setup === named))
+            fault(file, `its 動作確認済み names the setup "${named}", which has no line on record`);
+    for (const sentence of sentencesOf(lines))
+        if (windows10or11.test(sentence) && !recorded('Windows 1'))
+            fault(file, `its 動作確認済み says Windows 10 / 11 ("${sentence.trim()}"), where the record holds no pass on it: the Windows legs run ${[...windowsServers].join(', ') || 'no Windows'}`);
+    for (const server of windowsServers)
+        if (!lines.includes(server))
+            fault(file, `its 動作確認済み does not say that the editors workflow's Windows legs run ${server}`);
+    if (table)
+        passesTable(file, lines.split('\n'));
+}
+// The table of the setups that passed: its header names the platforms, each row a setup and a
+// mark where the record holds its line on that platform.
+function passesTable(file, lines) {
     const cells = (line) => line.trim().replace(/^\||\|$/g, '').split('|').map((cell) => cell.trim());
     const start = lines.findIndex((line, i) => line.trim().startsWith('|') && /^[\s|:-]+$/.test(lines[i + 1] || '') &&
         cells(line).slice(1).some((cell) => /Windows|Linux/.test(cell)));
     if (start < 0)
-        return fault(file, 'its 動作環境 has no table of the setups tried, a column a platform ("| … | Windows | Linux (Wine) |")');
+        return fault(file, 'its 動作確認済み has no table of the setups that passed, a column a platform ("| … | Windows | Linux (Wine) |")');
     const columns = cells(lines[start]).slice(1).map((cell) => (/Windows/.test(cell) ? 'Windows' : /Linux/.test(cell) ? 'Linux' : cell));
     for (const platform of platforms)
         if (!columns.includes(platform))
-            fault(file, `its 動作環境's table of the setups has no column for ${platform}, where the editors workflow tests`);
+            fault(file, `its 動作確認済み's table has no column for ${platform}, where the editors workflow tests`);
     for (const column of columns)
         if (!platforms.has(column))
-            fault(file, `its 動作環境's table of the setups has a column "${column}", where the editors workflow tests nothing`);
+            fault(file, `its 動作確認済み's table has a column "${column}", where the editors workflow tests nothing`);
     const rows = new Map();
     for (let i = start + 2; i < lines.length && lines[i].trim().startsWith('|'); i++) {
         const [name, ...marks] = cells(lines[i]);
         rows.set(name, marks);
     }
-    for (const setup of setups.values())
-        if (!rows.has(setup.name))
-            fault(file, `its 動作環境's table of the setups has no row "${setup.name}", which the editors workflow tests`);
-    for (const [name, marks] of rows) {
-        const setup = setups.get(name);
+    for (const pass of passes)
+        if (!rows.get(pass.setup)?.[columns.indexOf(pass.platform)]?.includes(mark))
+            fault(file, `its 動作確認済み does not mark "${pass.setup}" (${mark}) on ${pass.platform}, where the record holds its line`);
+    for (const [name, marks] of rows)
         columns.forEach((platform, i) => {
-            const marked = marks[i] === mark;
-            if (marked && !setup?.platforms.has(platform))
-                fault(file, `its 動作環境's table marks "${name}" as tried on ${platform}, where the editors workflow does not test it`);
-            if (!marked && setup?.platforms.has(platform))
-                fault(file, `its 動作環境's table does not mark "${name}" (${mark}) as tried on ${platform}, where the editors workflow tests it`);
+            if (marks[i]?.includes(mark) && !passed(name, platform))
+                fault(file, `its 動作確認済み marks "${name}" (${mark}) on ${platform}, where the record holds no line of it`);
         });
-    }
 }
 // The lines under a heading, up to the next one.
 const under = (isHeading, isNext) => (lines) => {
@@ -204,9 +269,30 @@ const under = (isHeading, isNext) => (lines) => {
 };
 const markdownSection = (title) => under((line) => line === `## ${title}`, (line) => /^#{1,2} /.test(line));
 const textSection = (title) => under((line) => line === `■ ${title}`, (line) => line.startsWith('■'));
-environment(readme, markdownSection('動作環境'), true);
-environment(readmeEn, markdownSection('Requirements'), true);
-environment(releaseReadme, under((line) => line === '■ 動作環境', (line) => line.startsWith('■')), false);
+const linesOf = (file) => read(file).split('\n');
+madeFor(readme, markdownSection('動作環境')(linesOf(readme)));
+madeFor(readmeEn, markdownSection('Requirements')(linesOf(readmeEn)));
+madeFor(releaseReadme, textSection('動作環境')(linesOf(releaseReadme)));
+testedIn(readme, markdownSection('動作確認済み')(linesOf(readme)), true);
+testedIn(readmeEn, markdownSection('Tested')(linesOf(readmeEn)), true);
+testedIn(releaseReadme, textSection('動作確認済み')(linesOf(releaseReadme)), false);
+
+// The releases published: a line of release/published.txt with the address its zip was packed
+// for ("-" is a package made here, before its release). Until one is, no link to a release
+// (the latest, a tag's page, a download) goes anywhere, and the guides say the first is not out.
+const published = read(publishedList).split('\n').filter((line) => !line.startsWith('#') && line.trim())
+    .filter((line) => line.split(/\s+/)[1] !== '-').map((line) => line.split(/\s+/)[0]);
+for (const [file, notOut] of [[readme, /まだ公開していません/], [readmeEn, /not (?:been )?(?:published|out) yet|not yet (?:published|out)/i]]) {
+    const text = read(file);
+    if (!published.length) {
+        for (const [, target] of text.matchAll(/\]\(([^)\s]*releases\/(?:latest|tag\/|download\/)[^)\s]*)\)/g))
+            fault(file, `it links ${target}, a release, while release/published.txt holds no published release`);
+        if (!notOut.test(text))
+            fault(file, `it does not say that the first release is not out yet, while release/published.txt holds no published release`);
+    } else if (notOut.test(text)) {
+        fault(file, `it says that the first release is not out yet, and release/published.txt holds ${published[0]}, published`);
+    }
+}
 
 // The read-mes' links to parts of themselves, and where the README sends reports and questions.
 for (const file of [readme, readmeEn]) {
@@ -257,6 +343,10 @@ if (!version) {
     if (!hint.includes('詳細') || !hint.includes('zip'))
         fault(bugForm, `"${label(version)}" does not say where the version shows: the file's properties (詳細) and the zip's name`);
 }
+const windows = fields.find((item) => /^Windows のバージョン/.test(label(item)));
+required(windows, 'the Windows version (Windows のバージョン)');
+if (windows && !String(windows.attributes?.description ?? '').includes('winver'))
+    fault(bugForm, `"${label(windows)}" does not say where the Windows version shows (winver)`);
 required(fields.find((item) => item.type === 'dropdown' &&
     (item.attributes?.options || []).some((o) => /apm/.test(o)) &&
     (item.attributes?.options || []).some((o) => /手で/.test(o))), 'how ポコラン was installed: by hand (手で) or with apm');
