@@ -57,12 +57,9 @@
 //                with scripts/build-record, given the container that job runs in
 //   concurrency  a workflow that publishes runs in a concurrency group of its ref (github.ref),
 //                never cancelled in progress (cancel-in-progress true would stop a release halfway)
-//   images       in a workflow that publishes, and in one it may call (workflow_call), every job
-//                runs on a runner image named by its
-//                version (ubuntu-24.04, windows-2025), not one that moves (*-latest); a container
-//                is named by its tag and digest (debian:12@sha256:…): one named by a tag alone is
-//                refused when DIGESTS=required is in the environment, until such a digest is at
-//                hand where the workflows are written; a digest is always of that form
+//   images       every job runs on a runner image named by its version (ubuntu-24.04,
+//                windows-2025), not one that moves (*-latest), and in a container, if any, named
+//                by its tag and its digest (NAME:TAG@sha256:<64 hex>), not by a tag alone
 //   called       a job that calls a workflow of the project (uses: ./.github/workflows/X.yml)
 //                grants every permission that workflow's jobs ask for: GitHub refuses the whole
 //                run at its start otherwise; checked from both files, the caller and the called
@@ -78,7 +75,6 @@ const YAML = require(path.join(process.argv[2], 'yaml'));
 const setupName = require('./setup_name.cjs');
 
 const checkout = process.argv[3];
-const digestsRequired = process.env.DIGESTS === 'required';
 const commit = /^[^@\s]+@[0-9a-f]{40}$/;
 const image = /^docker:\/\/[^@\s]+@sha256:[0-9a-f]{64}$/;
 const version = /^\s*#\s*v?\d+(\.\d+)*\b/;
@@ -137,6 +133,7 @@ function rules(file) {
     const editorJobs = [];
     cacheRules(doc, fault);
     releaseRules(doc, fault, file);
+    imageRules(doc, fault);
     calledRules(doc, fault, file);
     legRules(doc, fault, file);
 
@@ -577,20 +574,20 @@ function releaseRules(doc, fault, file) {
         }
     }
 
-    // concurrency, for a workflow that publishes; images, for it and for a workflow it may call
-    // (workflow_call: the editors workflow's jobs are jobs of the release's run).
-    const publishing = jobs.some(([, , job]) => publishes(job));
-    if (!publishing && !callable(doc.toJSON()?.on))
-        return;
+    // concurrency, for a workflow that publishes (a called workflow runs in its caller's group).
     const concurrency = doc.toJSON()?.concurrency;
     const group = typeof concurrency === 'string' ? concurrency : concurrency?.group;
-    if (!publishing)
-        ; // a called workflow runs in its caller's group
+    if (!jobs.some(([, , job]) => publishes(job)))
+        ;
     else if (!/\$\{\{\s*github\.ref\s*\}\}/.test(String(group ?? '')))
         fault(doc.get('concurrency', true) || null, `a workflow that publishes runs in no concurrency group of its ref (concurrency: { group: release-\${{ github.ref }}, cancel-in-progress: false }): two runs of a tag would release at once`, 'concurrency');
     else if (concurrency?.['cancel-in-progress'] === true || concurrency?.['cancel-in-progress'] === 'true')
         fault(doc.get('concurrency', true), 'a workflow that publishes is cancelled in progress (cancel-in-progress: true): a second run would stop a release halfway; set it false', 'concurrency');
-    for (const [id, pair, job] of jobs) {
+}
+
+// images: every job of every workflow on a runner image and in a container that cannot move.
+function imageRules(doc, fault) {
+    for (const [id, pair, job] of jobsOf(doc)) {
         for (const label of [].concat(job['runs-on'] ?? []))
             if (/-latest$/.test(String(label)))
                 fault(pair.value.get('runs-on', true) || pair.key, `job "${id}" runs on ${label}, an image that moves to a new version: name the version (ubuntu-24.04, windows-2025)`, 'images');
@@ -598,12 +595,10 @@ function releaseRules(doc, fault, file) {
         if (image === undefined)
             continue;
         const node = pair.value.get('container', true) || pair.key;
-        if (image.includes('@')) {
-            if (!/^[^@\s:]+(\/[^@\s:]+)*:[^@\s:]+@sha256:[0-9a-f]{64}$/.test(image))
-                fault(node, `job "${id}" runs in ${image}: not NAME:TAG@sha256:<64 hex digits>, its tag beside its digest`, 'images');
-        } else if (digestsRequired) {
-            fault(node, `job "${id}" runs in the container ${image}, named by its tag alone: name it by its digest too (${image}@sha256:…)`, 'images');
-        }
+        if (!image.includes('@'))
+            fault(node, `job "${id}" runs in the container ${image}, named by its tag alone, which can be moved to another image: name it by its digest too (${image}@sha256:…)`, 'images');
+        else if (!/^[^@\s:]+(\/[^@\s:]+)*:[^@\s:]+@sha256:[0-9a-f]{64}$/.test(image))
+            fault(node, `job "${id}" runs in ${image}: not NAME:TAG@sha256:<64 hex digits>, its tag beside its digest`, 'images');
     }
 }
 
