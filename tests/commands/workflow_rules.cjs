@@ -5,8 +5,8 @@
 //   credentials  every checkout keeps no token in the clone (persist-credentials: false)
 //   permissions  a job that runs the project's code (it checks the repository out, uses a local
 //                action or workflow, runs a file of the project, or fetches the repository)
-//                holds no write permission; so the job that holds one, the publishing job,
-//                runs none of it. A job whose permissions no one declared has the
+//                holds no write permission; so the jobs that hold one, attesting and drafting,
+//                run none of it. A job whose permissions no one declared has the
 //                repository's default, which may be write.
 //   parts        a job that runs the tests in the real editor (a step that gives POKORAN_AVIUTL)
 //                installs the editor's parts itself, by scripts/fetch-host, which checks them
@@ -39,20 +39,24 @@
 //                asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe)
 //   screen       the step that sets the screen's size (Set-DisplayResolution) cannot stop the leg
 //                (continue-on-error: true): the tests do not need the larger screen
-//   release      a job that publishes (it holds contents: write) runs only once every job it
-//                needs passed (no always(), failure() or cancelled() in its if), and needs,
-//                itself or through those, a job that runs the tests (scripts/test) and one that
-//                calls the editors workflow (./.github/workflows/editors.yml, which takes
-//                workflow_call); every artifact it downloads is made by a job it needs that
-//                runs no tests and no code from elsewhere (no action but checkout and
-//                upload-artifact, no npm, npx, node, pip or ctest), and gives outputs; before it
+//   release      a job that publishes (it holds contents: write) or attests (id-token or
+//                attestations: write) runs only once every job it needs passed (no always(),
+//                failure() or cancelled() in its if), and needs, itself or through those, a job
+//                that runs the tests (scripts/test) and one that calls the editors workflow
+//                (./.github/workflows/editors.yml, which takes workflow_call); every artifact it
+//                downloads is made by a job it needs that runs no tests and no code from
+//                elsewhere (no action but checkout and upload-artifact, no npm, npx, node, pip or
+//                ctest), or by one held to these rules itself, and gives outputs; before it
 //                attests or releases anything it checks the downloaded files against those
 //                outputs (a step that reads needs.JOB.outputs and runs sha256sum -c); and its
 //                provenance is of a checksums file (subject-checksums), every file it lists
 //   verify       a job that attests verifies each attested file after, before it releases
 //                anything (gh attestation verify with --repo, --signer-workflow, --source-ref)
-//   reviewer     a job that publishes runs in the environment "release", where the repository's
-//                owner can require a reviewer before it starts
+//   reviewer     a job that publishes or attests runs in the environment "release", where the
+//                repository's owner can require a reviewer before it starts, or needs one that does
+//   apart        the job that makes the release (softprops/action-gh-release, an action from
+//                elsewhere) holds contents: write and nothing else, and a job that holds id-token
+//                or attestations: write uses no action but GitHub's own (actions/…)
 //   record       a release holds its build record (build-record.txt), made by a job it needs
 //                with scripts/build-record, given the container that job runs in
 //   concurrency  a workflow that publishes runs in a concurrency group of its ref (github.ref),
@@ -467,10 +471,10 @@ function releaseRules(doc, fault, file) {
     const jobs = jobsOf(doc);
     const byId = new Map(jobs.map(([id, , job]) => [id, job]));
     const declared = doc.toJSON()?.permissions;
-    const publishes = (job) => {
-        const permissions = job.permissions ?? declared;
-        return permissions === 'write-all' || permissions?.contents === 'write';
-    };
+    const permissionsOf = (job) => job.permissions ?? declared;
+    const publishes = (job) => levelOf(permissionsOf(job), 'contents') === 2;
+    const signs = (job) => levelOf(permissionsOf(job), 'id-token') === 2 || levelOf(permissionsOf(job), 'attestations') === 2;
+    const held = (job) => publishes(job) || signs(job);
     const needs = (job) => [].concat(job.needs ?? []).map(String);
     const needed = (id, seen = new Set()) => {
         for (const other of needs(byId.get(id) || {}))
@@ -482,9 +486,9 @@ function releaseRules(doc, fault, file) {
     };
     const editors = /^\.\/\.github\/workflows\/editors\.ya?ml$/;
     for (const [id, pair, job] of jobs) {
-        if (!publishes(job))
+        if (!held(job))
             continue;
-        const say = (message) => fault(pair.key, `job "${id}" publishes: ${message}`, 'release');
+        const say = (message) => fault(pair.key, `job "${id}" ${publishes(job) ? 'publishes' : 'attests'}: ${message}`, 'release');
         const before = [...needed(id)];
         if (/\b(always|failure|cancelled)\(\)/.test(String(job.if ?? '')))
             say(`its if (${job.if}) lets it run when a job it needs failed`);
@@ -511,7 +515,8 @@ function releaseRules(doc, fault, file) {
                 continue;
             }
             const made = byId.get(maker);
-            stepsOf(made).forEach((s, i) => {
+            // A job held to these rules itself (one that attests, say) may hand on what it checked.
+            stepsOf(held(made) ? {} : made).forEach((s, i) => {
                 if (action(s) && !['actions/checkout', 'actions/upload-artifact'].includes(action(s)))
                     say(`job "${maker}", which makes "${name}", runs code from elsewhere: ${stepName(s, i)} uses ${s.uses}`);
                 if (runsTests(s))
@@ -549,10 +554,11 @@ function releaseRules(doc, fault, file) {
                 fault(pair.key, `job "${id}" attests (${stepName(steps[attest], attest)}) and verifies nothing after it before it releases: a step of gh attestation verify FILE --repo … --signer-workflow … --source-ref … for each attested file stops the draft when one fails`, 'verify');
         }
 
-        // reviewer: the environment "release", where the owner can ask for a reviewer.
-        const environment = typeof job.environment === 'object' && job.environment !== null ? job.environment.name : job.environment;
-        if (environment !== 'release')
-            fault(pair.key, `job "${id}" publishes outside the environment "release" (environment: release): the repository's owner could require no reviewer between the build and the publication`, 'reviewer');
+        // reviewer: the environment "release", where the owner can ask for a reviewer, for the
+        // job or for one it needs (one approval lets the attesting and the drafting job run).
+        const environment = (other) => (typeof other.environment === 'object' && other.environment !== null ? other.environment.name : other.environment);
+        if (![job, ...before.map((other) => byId.get(other) || {})].some((other) => environment(other) === 'release'))
+            fault(pair.key, `job "${id}" ${publishes(job) ? 'publishes' : 'attests'} outside the environment "release" (environment: release), itself or in a job it needs: the repository's owner could require no reviewer between the build and the publication`, 'reviewer');
 
         // record: the release holds its build record, made by a job it needs, of its container.
         const releaseStep = steps.find((step) => action(step) === 'softprops/action-gh-release');
@@ -572,6 +578,23 @@ function releaseRules(doc, fault, file) {
                 }
             }
         }
+    }
+
+    // apart: the release action, from elsewhere, never beside the signing identity.
+    for (const [id, pair, job] of jobs) {
+        const steps = stepsOf(job);
+        const drafts = steps.findIndex((step) => action(step) === 'softprops/action-gh-release');
+        if (drafts >= 0) {
+            const others = asked(permissionsOf(job)).filter(([scope]) => scope !== 'contents')
+                .map(([scope, level]) => `${scope}: ${levelName(level)}`);
+            if (others.length)
+                fault(pair.key, `job "${id}" makes the release (${stepName(steps[drafts], drafts)}, an action from elsewhere) and holds ${others.join(', ')}: give the job that drafts contents: write alone`, 'apart');
+        }
+        if (signs(job))
+            steps.forEach((step, i) => {
+                if (action(step) && !action(step).startsWith('actions/'))
+                    fault(pair.key, `job "${id}" holds the signing identity or the attestations (id-token or attestations: write), and ${stepName(step, i)} uses ${action(step)}, an action from elsewhere: only GitHub's own (actions/…) may run there; draft the release in a job of its own`, 'apart');
+            });
     }
 
     // concurrency, for a workflow that publishes (a called workflow runs in its caller's group).
