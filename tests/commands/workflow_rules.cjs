@@ -17,7 +17,9 @@
 //   cache        a cache is restored (actions/cache/restore) and saved (actions/cache/save) apart,
 //                under the key it was restored by, in a step that runs whether the tests pass or
 //                not: before the first step that runs them, or with always() or !cancelled();
-//                actions/cache itself, which saves only when the whole job passed, is refused
+//                or it is restored with fail-on-cache-miss: true by a job that needs the one that
+//                saves it under that key; actions/cache itself, which saves only when the whole
+//                job passed, is refused
 //   names        a matrix row's setup is named after its parts, as the texts name it
 //                (setup_name.cjs): aviutl-1.10, exedit-0.92 and host-files patch.aul-r42 make
 //                "AviUtl 1.10 + 拡張編集 0.92 + patch.aul r42"
@@ -35,6 +37,8 @@
 //   diagnosis    a Windows leg says what its tests meet (editor-tests.exe --diagnose) in a step
 //                before them, and after them, with always(), takes the desktop's picture
 //                (editor-tests.exe --desktop) and says it again
+//   self-test    a Windows leg, before its tests, runs the test program's own parts that need no
+//                editor through Windows' own functions (editor-tests.exe --self-test)
 //   crashes      a Windows leg, before its tests, turns Windows Error Reporting's dialog off and
 //                asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe)
 //   screen       the step that sets the screen's size (Set-DisplayResolution) cannot stop the leg
@@ -228,11 +232,28 @@ const callable = (on) => !!(on && typeof on === 'object' && 'workflow_call' in o
 const stepsOf = (job) => (Array.isArray(job.steps) ? job.steps : []);
 const action = (step) => (typeof step.uses === 'string' ? step.uses.replace(/@.*/, '') : '');
 const stepName = (step, i) => `step ${i + 1}` + (step.name ? ` (${step.name})` : '');
+// The jobs a job needs, itself or through those, by id.
+function needed(byId, id, seen = new Set()) {
+    for (const other of [].concat(byId.get(id)?.needs ?? []).map(String))
+        if (!seen.has(other)) {
+            seen.add(other);
+            needed(byId, other, seen);
+        }
+    return [...seen];
+}
 const runsTests = (step) => typeof step.run === 'string' &&
     /(^|[\s;&|()])(\.\/)?scripts\/test(\s|$)|(^|[\s;&|()])ctest\b/m.test(step.run);
 
 function cacheRules(doc, fault) {
-    for (const [, pair, job] of jobsOf(doc)) {
+    const jobs = jobsOf(doc);
+    const byId = new Map(jobs.map(([id, , job]) => [id, job]));
+    // The caches a job saves, "PATH KEY", a key given as a restore's cache-primary-key read as
+    // that restore's key.
+    const saved = (job) => stepsOf(job).filter((s) => action(s) === 'actions/cache/save').map((save) => {
+        const restore = stepsOf(job).find((s) => s.id && save.with?.key === `\${{ steps.${s.id}.outputs.cache-primary-key }}`);
+        return `${save.with?.path} ${restore ? restore.with?.key : save.with?.key}`;
+    });
+    for (const [id, pair, job] of jobs) {
         const steps = stepsOf(job);
         const firstTests = steps.findIndex(runsTests);
         steps.forEach((step, i) => {
@@ -244,8 +265,13 @@ function cacheRules(doc, fault) {
             const keys = [key, step.id && `\${{ steps.${step.id}.outputs.cache-primary-key }}`].filter(Boolean);
             const saves = steps.map((s, j) => [s, j]).filter(([s]) => action(s) === 'actions/cache/save' &&
                 s.with?.path === step.with?.path);
-            if (!saves.length)
-                return fault(pair.key, `${stepName(step, i)} restores ${step.with?.path}, and no step saves it (actions/cache/save)`, 'cache');
+            if (!saves.length) {
+                // A cache that a job it needs saved before it, which it must find.
+                const mustHit = [true, 'true'].includes(step.with?.['fail-on-cache-miss']);
+                if (mustHit && needed(byId, id).some((other) => saved(byId.get(other) || {}).includes(`${step.with?.path} ${key}`)))
+                    return;
+                return fault(pair.key, `${stepName(step, i)} restores ${step.with?.path}, and no step saves it (actions/cache/save)${mustHit ? `, nor a job it needs under its key, ${key}` : ''}: a cache another job saves is restored with fail-on-cache-miss: true, by a job that needs it`, 'cache');
+            }
             for (const [save, j] of saves) {
                 if (!keys.includes(save.with?.key))
                     fault(pair.key, `${stepName(save, j)} saves ${save.with?.path} under ${save.with?.key}, not the key it was restored by (${keys.join(' or ')})`, 'cache');
@@ -347,6 +373,8 @@ function legRules(doc, fault, file) {
         const before = steps.slice(0, first);
         if (!before.some((step) => /\beditor-tests\.exe\s+--diagnose\b/.test(runText(step))))
             fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that says what they meet (editor-tests.exe --diagnose): a failure could not be told from the runner's own state`, 'diagnosis');
+        if (!before.some((step) => /\beditor-tests\.exe\s+--self-test\b/.test(runText(step))))
+            fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that tries Windows' own code paths they lean on (editor-tests.exe --self-test: the manifest embedded through UpdateResource, the hashes): a fault there would show only as the editor's tests failing`, 'self-test');
         for (const [option, what] of [['--desktop', 'takes the desktop\'s picture'], ['--diagnose', 'says what the tests left']]) {
             const after = steps.map((step, i) => [step, i]).slice(first + 1)
                 .filter(([step]) => new RegExp(`\\beditor-tests\\.exe\\s+${option}\\b`).test(runText(step)));
@@ -475,21 +503,12 @@ function releaseRules(doc, fault, file) {
     const publishes = (job) => levelOf(permissionsOf(job), 'contents') === 2;
     const signs = (job) => levelOf(permissionsOf(job), 'id-token') === 2 || levelOf(permissionsOf(job), 'attestations') === 2;
     const held = (job) => publishes(job) || signs(job);
-    const needs = (job) => [].concat(job.needs ?? []).map(String);
-    const needed = (id, seen = new Set()) => {
-        for (const other of needs(byId.get(id) || {}))
-            if (!seen.has(other)) {
-                seen.add(other);
-                needed(other, seen);
-            }
-        return seen;
-    };
     const editors = /^\.\/\.github\/workflows\/editors\.ya?ml$/;
     for (const [id, pair, job] of jobs) {
         if (!held(job))
             continue;
         const say = (message) => fault(pair.key, `job "${id}" ${publishes(job) ? 'publishes' : 'attests'}: ${message}`, 'release');
-        const before = [...needed(id)];
+        const before = needed(byId, id);
         if (/\b(always|failure|cancelled)\(\)/.test(String(job.if ?? '')))
             say(`its if (${job.if}) lets it run when a job it needs failed`);
         if (!before.some((other) => stepsOf(byId.get(other) || {}).some(runsTests)))
