@@ -1,15 +1,17 @@
 // A web server for the fetcher's tests, on 127.0.0.1 only, at a port the system chooses, which
 // it writes to PORT_FILE once it listens. GET /NAME serves the file NAME of FOLDER (a name
-// without slashes);
-// /truncated/NAME announces the whole length of NAME and sends half of it, then hangs up;
-// /silent/ANYTHING is accepted and never answered; anything else is 404. Each request is
-// logged to LOG, its path a line. It ends on SIGTERM, and by itself after two minutes.
+// without slashes); /truncated/NAME announces the whole length of NAME and sends half of it,
+// then hangs up; /silent/ANYTHING is accepted and never answered; /failing/N/NAME is answered
+// 503 (Service Unavailable) the first N times it is asked for, then serves NAME; anything else
+// is 404. Each request is logged to LOG, its path a line. It ends on SIGTERM, and by itself after
+// two minutes.
 //   node fetch_server.cjs FOLDER PORT_FILE LOG
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
 const [folder, portFile, log] = process.argv.slice(2);
+const asked = new Map(); // how often each path was asked for
 
 function file(name) {
   const at = path.join(folder, name);
@@ -19,9 +21,14 @@ function file(name) {
 
 const server = http.createServer((request, response) => {
   fs.appendFileSync(log, request.url + '\n');
-  const [, route, name] = request.url.match(/^\/(?:(truncated|silent)\/)?(.*)$/);
+  asked.set(request.url, (asked.get(request.url) || 0) + 1);
+  const [, route, failures, name] = request.url.match(/^\/(?:(truncated|silent|failing\/(\d+))\/)?(.*)$/);
   if (route === 'silent')
     return; // the connection stays open, unanswered
+  if (failures !== undefined && asked.get(request.url) <= Number(failures)) {
+    response.writeHead(503, { 'Content-Type': 'text/plain' });
+    return response.end('busy\n');
+  }
   const body = file(name);
   if (body === null) {
     response.writeHead(404, { 'Content-Type': 'text/plain' });

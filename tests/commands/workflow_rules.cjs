@@ -5,8 +5,8 @@
 //   credentials  every checkout keeps no token in the clone (persist-credentials: false)
 //   permissions  a job that runs the project's code (it checks the repository out, uses a local
 //                action or workflow, runs a file of the project, or fetches the repository)
-//                holds no write permission; so the job that holds one, the publishing job,
-//                runs none of it. A job whose permissions no one declared has the
+//                holds no write permission; so the jobs that hold one, attesting and drafting,
+//                run none of it. A job whose permissions no one declared has the
 //                repository's default, which may be write.
 //   parts        a job that runs the tests in the real editor (a step that gives POKORAN_AVIUTL)
 //                installs the editor's parts itself, by scripts/fetch-host, which checks them
@@ -17,7 +17,9 @@
 //   cache        a cache is restored (actions/cache/restore) and saved (actions/cache/save) apart,
 //                under the key it was restored by, in a step that runs whether the tests pass or
 //                not: before the first step that runs them, or with always() or !cancelled();
-//                actions/cache itself, which saves only when the whole job passed, is refused
+//                or it is restored with fail-on-cache-miss: true by a job that needs the one that
+//                saves it under that key; actions/cache itself, which saves only when the whole
+//                job passed, is refused
 //   names        a matrix row's setup is named after its parts, as the texts name it
 //                (setup_name.cjs): aviutl-1.10, exedit-0.92 and host-files patch.aul-r42 make
 //                "AviUtl 1.10 + 拡張編集 0.92 + patch.aul r42"
@@ -35,34 +37,37 @@
 //   diagnosis    a Windows leg says what its tests meet (editor-tests.exe --diagnose) in a step
 //                before them, and after them, with always(), takes the desktop's picture
 //                (editor-tests.exe --desktop) and says it again
+//   self-test    a Windows leg, before its tests, runs the test program's own parts that need no
+//                editor through Windows' own functions (editor-tests.exe --self-test)
 //   crashes      a Windows leg, before its tests, turns Windows Error Reporting's dialog off and
 //                asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe)
 //   screen       the step that sets the screen's size (Set-DisplayResolution) cannot stop the leg
 //                (continue-on-error: true): the tests do not need the larger screen
-//   release      a job that publishes (it holds contents: write) runs only once every job it
-//                needs passed (no always(), failure() or cancelled() in its if), and needs,
-//                itself or through those, a job that runs the tests (scripts/test) and one that
-//                calls the editors workflow (./.github/workflows/editors.yml, which takes
-//                workflow_call); every artifact it downloads is made by a job it needs that
-//                runs no tests and no code from elsewhere (no action but checkout and
-//                upload-artifact, no npm, npx, node, pip or ctest), and gives outputs; before it
+//   release      a job that publishes (it holds contents: write) or attests (id-token or
+//                attestations: write) runs only once every job it needs passed (no always(),
+//                failure() or cancelled() in its if), and needs, itself or through those, a job
+//                that runs the tests (scripts/test) and one that calls the editors workflow
+//                (./.github/workflows/editors.yml, which takes workflow_call); every artifact it
+//                downloads is made by a job it needs that runs no tests and no code from
+//                elsewhere (no action but checkout and upload-artifact, no npm, npx, node, pip or
+//                ctest), or by one held to these rules itself, and gives outputs; before it
 //                attests or releases anything it checks the downloaded files against those
 //                outputs (a step that reads needs.JOB.outputs and runs sha256sum -c); and its
 //                provenance is of a checksums file (subject-checksums), every file it lists
 //   verify       a job that attests verifies each attested file after, before it releases
 //                anything (gh attestation verify with --repo, --signer-workflow, --source-ref)
-//   reviewer     a job that publishes runs in the environment "release", where the repository's
-//                owner can require a reviewer before it starts
+//   reviewer     a job that publishes or attests runs in the environment "release", where the
+//                repository's owner can require a reviewer before it starts, or needs one that does
+//   apart        the job that makes the release (softprops/action-gh-release, an action from
+//                elsewhere) holds contents: write and nothing else, and a job that holds id-token
+//                or attestations: write uses no action but GitHub's own (actions/…)
 //   record       a release holds its build record (build-record.txt), made by a job it needs
 //                with scripts/build-record, given the container that job runs in
 //   concurrency  a workflow that publishes runs in a concurrency group of its ref (github.ref),
 //                never cancelled in progress (cancel-in-progress true would stop a release halfway)
-//   images       in a workflow that publishes, and in one it may call (workflow_call), every job
-//                runs on a runner image named by its
-//                version (ubuntu-24.04, windows-2025), not one that moves (*-latest); a container
-//                is named by its tag and digest (debian:12@sha256:…): one named by a tag alone is
-//                refused when DIGESTS=required is in the environment, until such a digest is at
-//                hand where the workflows are written; a digest is always of that form
+//   images       every job runs on a runner image named by its version (ubuntu-24.04,
+//                windows-2025), not one that moves (*-latest), and in a container, if any, named
+//                by its tag and its digest (NAME:TAG@sha256:<64 hex>), not by a tag alone
 //   called       a job that calls a workflow of the project (uses: ./.github/workflows/X.yml)
 //                grants every permission that workflow's jobs ask for: GitHub refuses the whole
 //                run at its start otherwise; checked from both files, the caller and the called
@@ -78,7 +83,6 @@ const YAML = require(path.join(process.argv[2], 'yaml'));
 const setupName = require('./setup_name.cjs');
 
 const checkout = process.argv[3];
-const digestsRequired = process.env.DIGESTS === 'required';
 const commit = /^[^@\s]+@[0-9a-f]{40}$/;
 const image = /^docker:\/\/[^@\s]+@sha256:[0-9a-f]{64}$/;
 const version = /^\s*#\s*v?\d+(\.\d+)*\b/;
@@ -137,6 +141,7 @@ function rules(file) {
     const editorJobs = [];
     cacheRules(doc, fault);
     releaseRules(doc, fault, file);
+    imageRules(doc, fault);
     calledRules(doc, fault, file);
     legRules(doc, fault, file);
 
@@ -227,11 +232,28 @@ const callable = (on) => !!(on && typeof on === 'object' && 'workflow_call' in o
 const stepsOf = (job) => (Array.isArray(job.steps) ? job.steps : []);
 const action = (step) => (typeof step.uses === 'string' ? step.uses.replace(/@.*/, '') : '');
 const stepName = (step, i) => `step ${i + 1}` + (step.name ? ` (${step.name})` : '');
+// The jobs a job needs, itself or through those, by id.
+function needed(byId, id, seen = new Set()) {
+    for (const other of [].concat(byId.get(id)?.needs ?? []).map(String))
+        if (!seen.has(other)) {
+            seen.add(other);
+            needed(byId, other, seen);
+        }
+    return [...seen];
+}
 const runsTests = (step) => typeof step.run === 'string' &&
     /(^|[\s;&|()])(\.\/)?scripts\/test(\s|$)|(^|[\s;&|()])ctest\b/m.test(step.run);
 
 function cacheRules(doc, fault) {
-    for (const [, pair, job] of jobsOf(doc)) {
+    const jobs = jobsOf(doc);
+    const byId = new Map(jobs.map(([id, , job]) => [id, job]));
+    // The caches a job saves, "PATH KEY", a key given as a restore's cache-primary-key read as
+    // that restore's key.
+    const saved = (job) => stepsOf(job).filter((s) => action(s) === 'actions/cache/save').map((save) => {
+        const restore = stepsOf(job).find((s) => s.id && save.with?.key === `\${{ steps.${s.id}.outputs.cache-primary-key }}`);
+        return `${save.with?.path} ${restore ? restore.with?.key : save.with?.key}`;
+    });
+    for (const [id, pair, job] of jobs) {
         const steps = stepsOf(job);
         const firstTests = steps.findIndex(runsTests);
         steps.forEach((step, i) => {
@@ -243,8 +265,13 @@ function cacheRules(doc, fault) {
             const keys = [key, step.id && `\${{ steps.${step.id}.outputs.cache-primary-key }}`].filter(Boolean);
             const saves = steps.map((s, j) => [s, j]).filter(([s]) => action(s) === 'actions/cache/save' &&
                 s.with?.path === step.with?.path);
-            if (!saves.length)
-                return fault(pair.key, `${stepName(step, i)} restores ${step.with?.path}, and no step saves it (actions/cache/save)`, 'cache');
+            if (!saves.length) {
+                // A cache that a job it needs saved before it, which it must find.
+                const mustHit = [true, 'true'].includes(step.with?.['fail-on-cache-miss']);
+                if (mustHit && needed(byId, id).some((other) => saved(byId.get(other) || {}).includes(`${step.with?.path} ${key}`)))
+                    return;
+                return fault(pair.key, `${stepName(step, i)} restores ${step.with?.path}, and no step saves it (actions/cache/save)${mustHit ? `, nor a job it needs under its key, ${key}` : ''}: a cache another job saves is restored with fail-on-cache-miss: true, by a job that needs it`, 'cache');
+            }
             for (const [save, j] of saves) {
                 if (!keys.includes(save.with?.key))
                     fault(pair.key, `${stepName(save, j)} saves ${save.with?.path} under ${save.with?.key}, not the key it was restored by (${keys.join(' or ')})`, 'cache');
@@ -346,6 +373,8 @@ function legRules(doc, fault, file) {
         const before = steps.slice(0, first);
         if (!before.some((step) => /\beditor-tests\.exe\s+--diagnose\b/.test(runText(step))))
             fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that says what they meet (editor-tests.exe --diagnose): a failure could not be told from the runner's own state`, 'diagnosis');
+        if (!before.some((step) => /\beditor-tests\.exe\s+--self-test\b/.test(runText(step))))
+            fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that tries Windows' own code paths they lean on (editor-tests.exe --self-test: the manifest embedded through UpdateResource, the hashes): a fault there would show only as the editor's tests failing`, 'self-test');
         for (const [option, what] of [['--desktop', 'takes the desktop\'s picture'], ['--diagnose', 'says what the tests left']]) {
             const after = steps.map((step, i) => [step, i]).slice(first + 1)
                 .filter(([step]) => new RegExp(`\\beditor-tests\\.exe\\s+${option}\\b`).test(runText(step)));
@@ -470,25 +499,16 @@ function releaseRules(doc, fault, file) {
     const jobs = jobsOf(doc);
     const byId = new Map(jobs.map(([id, , job]) => [id, job]));
     const declared = doc.toJSON()?.permissions;
-    const publishes = (job) => {
-        const permissions = job.permissions ?? declared;
-        return permissions === 'write-all' || permissions?.contents === 'write';
-    };
-    const needs = (job) => [].concat(job.needs ?? []).map(String);
-    const needed = (id, seen = new Set()) => {
-        for (const other of needs(byId.get(id) || {}))
-            if (!seen.has(other)) {
-                seen.add(other);
-                needed(other, seen);
-            }
-        return seen;
-    };
+    const permissionsOf = (job) => job.permissions ?? declared;
+    const publishes = (job) => levelOf(permissionsOf(job), 'contents') === 2;
+    const signs = (job) => levelOf(permissionsOf(job), 'id-token') === 2 || levelOf(permissionsOf(job), 'attestations') === 2;
+    const held = (job) => publishes(job) || signs(job);
     const editors = /^\.\/\.github\/workflows\/editors\.ya?ml$/;
     for (const [id, pair, job] of jobs) {
-        if (!publishes(job))
+        if (!held(job))
             continue;
-        const say = (message) => fault(pair.key, `job "${id}" publishes: ${message}`, 'release');
-        const before = [...needed(id)];
+        const say = (message) => fault(pair.key, `job "${id}" ${publishes(job) ? 'publishes' : 'attests'}: ${message}`, 'release');
+        const before = needed(byId, id);
         if (/\b(always|failure|cancelled)\(\)/.test(String(job.if ?? '')))
             say(`its if (${job.if}) lets it run when a job it needs failed`);
         if (!before.some((other) => stepsOf(byId.get(other) || {}).some(runsTests)))
@@ -514,7 +534,8 @@ function releaseRules(doc, fault, file) {
                 continue;
             }
             const made = byId.get(maker);
-            stepsOf(made).forEach((s, i) => {
+            // A job held to these rules itself (one that attests, say) may hand on what it checked.
+            stepsOf(held(made) ? {} : made).forEach((s, i) => {
                 if (action(s) && !['actions/checkout', 'actions/upload-artifact'].includes(action(s)))
                     say(`job "${maker}", which makes "${name}", runs code from elsewhere: ${stepName(s, i)} uses ${s.uses}`);
                 if (runsTests(s))
@@ -552,10 +573,11 @@ function releaseRules(doc, fault, file) {
                 fault(pair.key, `job "${id}" attests (${stepName(steps[attest], attest)}) and verifies nothing after it before it releases: a step of gh attestation verify FILE --repo … --signer-workflow … --source-ref … for each attested file stops the draft when one fails`, 'verify');
         }
 
-        // reviewer: the environment "release", where the owner can ask for a reviewer.
-        const environment = typeof job.environment === 'object' && job.environment !== null ? job.environment.name : job.environment;
-        if (environment !== 'release')
-            fault(pair.key, `job "${id}" publishes outside the environment "release" (environment: release): the repository's owner could require no reviewer between the build and the publication`, 'reviewer');
+        // reviewer: the environment "release", where the owner can ask for a reviewer, for the
+        // job or for one it needs (one approval lets the attesting and the drafting job run).
+        const environment = (other) => (typeof other.environment === 'object' && other.environment !== null ? other.environment.name : other.environment);
+        if (![job, ...before.map((other) => byId.get(other) || {})].some((other) => environment(other) === 'release'))
+            fault(pair.key, `job "${id}" ${publishes(job) ? 'publishes' : 'attests'} outside the environment "release" (environment: release), itself or in a job it needs: the repository's owner could require no reviewer between the build and the publication`, 'reviewer');
 
         // record: the release holds its build record, made by a job it needs, of its container.
         const releaseStep = steps.find((step) => action(step) === 'softprops/action-gh-release');
@@ -577,20 +599,37 @@ function releaseRules(doc, fault, file) {
         }
     }
 
-    // concurrency, for a workflow that publishes; images, for it and for a workflow it may call
-    // (workflow_call: the editors workflow's jobs are jobs of the release's run).
-    const publishing = jobs.some(([, , job]) => publishes(job));
-    if (!publishing && !callable(doc.toJSON()?.on))
-        return;
+    // apart: the release action, from elsewhere, never beside the signing identity.
+    for (const [id, pair, job] of jobs) {
+        const steps = stepsOf(job);
+        const drafts = steps.findIndex((step) => action(step) === 'softprops/action-gh-release');
+        if (drafts >= 0) {
+            const others = asked(permissionsOf(job)).filter(([scope]) => scope !== 'contents')
+                .map(([scope, level]) => `${scope}: ${levelName(level)}`);
+            if (others.length)
+                fault(pair.key, `job "${id}" makes the release (${stepName(steps[drafts], drafts)}, an action from elsewhere) and holds ${others.join(', ')}: give the job that drafts contents: write alone`, 'apart');
+        }
+        if (signs(job))
+            steps.forEach((step, i) => {
+                if (action(step) && !action(step).startsWith('actions/'))
+                    fault(pair.key, `job "${id}" holds the signing identity or the attestations (id-token or attestations: write), and ${stepName(step, i)} uses ${action(step)}, an action from elsewhere: only GitHub's own (actions/…) may run there; draft the release in a job of its own`, 'apart');
+            });
+    }
+
+    // concurrency, for a workflow that publishes (a called workflow runs in its caller's group).
     const concurrency = doc.toJSON()?.concurrency;
     const group = typeof concurrency === 'string' ? concurrency : concurrency?.group;
-    if (!publishing)
-        ; // a called workflow runs in its caller's group
+    if (!jobs.some(([, , job]) => publishes(job)))
+        ;
     else if (!/\$\{\{\s*github\.ref\s*\}\}/.test(String(group ?? '')))
         fault(doc.get('concurrency', true) || null, `a workflow that publishes runs in no concurrency group of its ref (concurrency: { group: release-\${{ github.ref }}, cancel-in-progress: false }): two runs of a tag would release at once`, 'concurrency');
     else if (concurrency?.['cancel-in-progress'] === true || concurrency?.['cancel-in-progress'] === 'true')
         fault(doc.get('concurrency', true), 'a workflow that publishes is cancelled in progress (cancel-in-progress: true): a second run would stop a release halfway; set it false', 'concurrency');
-    for (const [id, pair, job] of jobs) {
+}
+
+// images: every job of every workflow on a runner image and in a container that cannot move.
+function imageRules(doc, fault) {
+    for (const [id, pair, job] of jobsOf(doc)) {
         for (const label of [].concat(job['runs-on'] ?? []))
             if (/-latest$/.test(String(label)))
                 fault(pair.value.get('runs-on', true) || pair.key, `job "${id}" runs on ${label}, an image that moves to a new version: name the version (ubuntu-24.04, windows-2025)`, 'images');
@@ -598,12 +637,10 @@ function releaseRules(doc, fault, file) {
         if (image === undefined)
             continue;
         const node = pair.value.get('container', true) || pair.key;
-        if (image.includes('@')) {
-            if (!/^[^@\s:]+(\/[^@\s:]+)*:[^@\s:]+@sha256:[0-9a-f]{64}$/.test(image))
-                fault(node, `job "${id}" runs in ${image}: not NAME:TAG@sha256:<64 hex digits>, its tag beside its digest`, 'images');
-        } else if (digestsRequired) {
-            fault(node, `job "${id}" runs in the container ${image}, named by its tag alone: name it by its digest too (${image}@sha256:…)`, 'images');
-        }
+        if (!image.includes('@'))
+            fault(node, `job "${id}" runs in the container ${image}, named by its tag alone, which can be moved to another image: name it by its digest too (${image}@sha256:…)`, 'images');
+        else if (!/^[^@\s:]+(\/[^@\s:]+)*:[^@\s:]+@sha256:[0-9a-f]{64}$/.test(image))
+            fault(node, `job "${id}" runs in ${image}: not NAME:TAG@sha256:<64 hex digits>, its tag beside its digest`, 'images');
     }
 }
 
