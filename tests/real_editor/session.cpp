@@ -178,9 +178,14 @@ void LayOut(const Layout &layout)
             wanted.push_back(part);
         word += length + (word[length] == ' ');
     }
+    // A test that gives its own patch.aul in place of the run's has no patch.aul of the run's.
+    std::vector<std::string> found;
+    for (const std::string &part : SetupParts())
+        if (part.rfind("patch.aul", 0) != 0 || !Session.host_files_instead)
+            found.push_back(part);
     if (!wanted.empty())
         Expect("the setup is the one this run tests (" + std::string(expected) + ")",
-               wanted == SetupParts() ? Holding() : NotHolding("it is " + parts));
+               wanted == found ? Holding() : NotHolding("it is " + parts));
     CodePage932Given(exe);
 }
 
