@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "probe_protocol.h"
 #include "screen.h"
 #include "text.h"
 
@@ -107,23 +108,28 @@ std::string Desktop()
     return line + "\n";
 }
 
+// The primary monitor's work area, as GetMonitorInfo gives it.
+std::string MonitorWork()
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    return GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor) ? RectText(monitor.rcWork)
+                                                                                        : Failed("GetMonitorInfo");
+}
+
 std::string Screen()
 {
     const HDC screen = GetDC(nullptr);
     const int dpi_x = GetDeviceCaps(screen, LOGPIXELSX), dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
     const int depth = GetDeviceCaps(screen, BITSPIXEL);
     ReleaseDC(nullptr, screen);
-    RECT work{};
-    const std::string work_area = WorkArea(work) ? std::to_string(work.left) + " " + std::to_string(work.top) + " " +
-                                                       std::to_string(work.right) + " " + std::to_string(work.bottom)
-                                                 : Failed("SystemParametersInfo");
     using DpiFunction = UINT(WINAPI *)();
     const auto system_dpi = reinterpret_cast<DpiFunction>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
     return "screen: " + Number(GetSystemMetrics(SM_CXSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYSCREEN)) +
            ", " + Number(depth) + " bits; " + Number(GetSystemMetrics(SM_CMONITORS)) + " monitor(s), the virtual screen " +
            Number(GetSystemMetrics(SM_CXVIRTUALSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYVIRTUALSCREEN)) +
-           "; work area " + work_area + "; DPI " + std::to_string(dpi_x) + " x " +
+           "; work area " + WorkAreaText() + " (the monitor's " + MonitorWork() + "); DPI " + std::to_string(dpi_x) + " x " +
            std::to_string(dpi_y) + (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n";
 }
 
