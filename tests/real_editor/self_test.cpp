@@ -141,14 +141,15 @@ void CaptionPoints()
         POINT point{};
         std::string covered;
         const bool found = CaptionPoint(window, point, covered);
-        const bool own = found && WindowFromPoint(point) == window && !PtInRect(&row.over, point);
-        Check(std::string("the caption's point, ") + row.what,
-              row.found ? (own ? Holding() : NotHolding(found ? "the point " + std::to_string(point.x) + " " +
-                                                                     std::to_string(point.y) + " is under the cover"
-                                                              : covered))
-                        : (!found && covered.find("\"the cover\"") != std::string::npos
-                               ? Holding()
-                               : NotHolding(found ? "a point was found under the cover" : covered)));
+        const std::string at = "the point " + std::to_string(point.x) + " " + std::to_string(point.y);
+        std::string seen;
+        if (found && (WindowFromPoint(point) != window || PtInRect(&row.over, point)))
+            seen = at + " is \"the cover\"'s";
+        else if (found != row.found)
+            seen = found ? at + " was found" : covered;
+        else if (!found && covered.find("\"the cover\"") == std::string::npos)
+            seen = "the cover is not named: " + covered;
+        Check(std::string("the caption's point, ") + row.what, seen.empty() ? Holding() : NotHolding(seen));
     }
     DestroyWindow(cover);
     DestroyWindow(window);
