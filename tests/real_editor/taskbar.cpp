@@ -10,15 +10,10 @@
 
 namespace {
 
+// A click on it, which no test makes, activates nothing.
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_MOUSEACTIVATE)
-        return MA_NOACTIVATE;
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
+    return message == WM_MOUSEACTIVATE ? MA_NOACTIVATE : DefWindowProcW(window, message, wparam, lparam);
 }
 
 } // namespace
@@ -30,11 +25,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t *, int)
     if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &screen) ||
         screen.rcWork.bottom >= screen.rcMonitor.bottom)
         return 1;
-    WNDCLASSW kind{};
-    kind.lpfnWndProc = Procedure;
-    kind.hInstance = instance;
-    kind.hbrBackground = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
-    kind.lpszClassName = L"Shell_TrayWnd";
+    const WNDCLASSW kind{0, Procedure, 0, 0, instance, nullptr, nullptr,
+                         static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)), nullptr, L"Shell_TrayWnd"};
     if (!RegisterClassW(&kind))
         return 1;
     const RECT &place = screen.rcMonitor;
