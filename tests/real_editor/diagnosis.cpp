@@ -108,13 +108,12 @@ std::string Desktop()
     return line + "\n";
 }
 
-// The primary monitor's work area, as GetMonitorInfo gives it.
-std::string MonitorWork()
+// SystemParametersInfo's work area, then the primary monitor's.
+std::string WorkAreasOrWhy()
 {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    return GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor) ? RectText(monitor.rcWork)
-                                                                                        : Failed("GetMonitorInfo");
+    std::string areas = WorkAreasText();
+    const size_t tab = areas.find('\t');
+    return tab == std::string::npos ? Failed("asking the work area") : areas.replace(tab, 1, ", the monitor's ");
 }
 
 std::string Screen()
@@ -129,8 +128,8 @@ std::string Screen()
     return "screen: " + Number(GetSystemMetrics(SM_CXSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYSCREEN)) +
            ", " + Number(depth) + " bits; " + Number(GetSystemMetrics(SM_CMONITORS)) + " monitor(s), the virtual screen " +
            Number(GetSystemMetrics(SM_CXVIRTUALSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYVIRTUALSCREEN)) +
-           "; work area " + WorkAreaText() + " (the monitor's " + MonitorWork() + "); DPI " + std::to_string(dpi_x) + " x " +
-           std::to_string(dpi_y) + (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n";
+           "; work areas " + WorkAreasOrWhy() + "; DPI " + std::to_string(dpi_x) + " x " + std::to_string(dpi_y) +
+           (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n";
 }
 
 std::string Locale()

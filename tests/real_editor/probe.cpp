@@ -442,13 +442,9 @@ size_t WordCount(const char *argument)
 
 Reply WorkAreas()
 {
-    RECT area;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) ||
-        !GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
-        return NotDone("the work area cannot be asked (error " + std::to_string(GetLastError()) + ")\n");
-    return Done(RectText(area) + "\t" + RectText(monitor.rcWork) + "\n");
+    const std::string areas = WorkAreasText();
+    return areas.empty() ? NotDone("the work area cannot be asked (error " + std::to_string(GetLastError()) + ")\n")
+                         : Done(areas + "\n");
 }
 
 const Request Requests[] = {
