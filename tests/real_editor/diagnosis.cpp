@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "probe_protocol.h"
 #include "screen.h"
 #include "text.h"
 
@@ -107,24 +108,28 @@ std::string Desktop()
     return line + "\n";
 }
 
+// SystemParametersInfo's work area, then the primary monitor's.
+std::string WorkAreasOrWhy()
+{
+    std::string areas = WorkAreasText();
+    const size_t tab = areas.find('\t');
+    return tab == std::string::npos ? Failed("asking the work area") : areas.replace(tab, 1, ", the monitor's ");
+}
+
 std::string Screen()
 {
     const HDC screen = GetDC(nullptr);
     const int dpi_x = GetDeviceCaps(screen, LOGPIXELSX), dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
     const int depth = GetDeviceCaps(screen, BITSPIXEL);
     ReleaseDC(nullptr, screen);
-    RECT work{};
-    const std::string work_area = WorkArea(work) ? std::to_string(work.left) + " " + std::to_string(work.top) + " " +
-                                                       std::to_string(work.right) + " " + std::to_string(work.bottom)
-                                                 : Failed("SystemParametersInfo");
     using DpiFunction = UINT(WINAPI *)();
     const auto system_dpi = reinterpret_cast<DpiFunction>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
     return "screen: " + Number(GetSystemMetrics(SM_CXSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYSCREEN)) +
            ", " + Number(depth) + " bits; " + Number(GetSystemMetrics(SM_CMONITORS)) + " monitor(s), the virtual screen " +
            Number(GetSystemMetrics(SM_CXVIRTUALSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYVIRTUALSCREEN)) +
-           "; work area " + work_area + "; DPI " + std::to_string(dpi_x) + " x " +
-           std::to_string(dpi_y) + (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n";
+           "; work areas " + WorkAreasOrWhy() + "; DPI " + std::to_string(dpi_x) + " x " + std::to_string(dpi_y) +
+           (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n";
 }
 
 std::string Locale()

@@ -440,6 +440,13 @@ size_t WordCount(const char *argument)
     return count;
 }
 
+Reply WorkAreas()
+{
+    const std::string areas = WorkAreasText();
+    return areas.empty() ? NotDone("the work area cannot be asked (error " + std::to_string(GetLastError()) + ")\n")
+                         : Done(areas + "\n");
+}
+
 const Request Requests[] = {
     {"ping", "", "\"ready\"", [](const std::vector<std::wstring> &) { return Done("ready\n"); }},
     {"status", "",
@@ -448,6 +455,9 @@ const Request Requests[] = {
      [](const std::vector<std::wstring> &) { return Status(); }},
     {"codepage", "", "the process's ANSI code page, as GetACP gives it",
      [](const std::vector<std::wstring> &) { return Done(std::to_string(GetACP()) + "\n"); }},
+    {"workarea", "", "the work area as the editor's process has it, from SystemParametersInfo and from its "
+     "primary monitor's rcWork: \"LEFT TOP RIGHT BOTTOM\tLEFT TOP RIGHT BOTTOM\"",
+     [](const std::vector<std::wstring> &) { return WorkAreas(); }},
     {"modules", "", "the modules loaded in the editor's process, one full path a line",
      [](const std::vector<std::wstring> &) { return Modules(); }},
     {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",

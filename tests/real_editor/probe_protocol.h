@@ -29,6 +29,20 @@ inline std::string RectText(const RECT &rect)
            std::to_string(rect.right) + " " + std::to_string(rect.bottom);
 }
 
+// The process's work areas, as the probe's workarea gives them and the program compares them:
+// "LEFT TOP RIGHT BOTTOM" from SystemParametersInfo, then a tab and the primary monitor's
+// rcWork; empty when either cannot be asked (GetLastError says why).
+inline std::string WorkAreasText()
+{
+    RECT area;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) ||
+        !GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return "";
+    return RectText(area) + "\t" + RectText(monitor.rcWork);
+}
+
 // Sent to the editor's main window, its wparam the request's number: the probe answers the
 // request in its file, "NUMBER\tREQUEST", with its reply, "NUMBER\n" and the status line first.
 const wchar_t ProbeRequestMessageName[] = L"PokoranEditorProbeRequest";

@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 
 #include "editor_windows.h"
+#include "probe_protocol.h"
 #include "text.h"
 
 namespace {
@@ -34,13 +35,34 @@ bool Cloaked(HWND window)
     return SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
 }
 
-// The shell's own windows, which lie under or beside every program's and are not to be
-// minimized: the taskbars and the desktop.
-bool Shell(HWND window)
+// The shell's own windows, by their classes, which lie under or beside every program's and are
+// not to be minimized: the taskbars, the desktop and its wallpaper's workers, and what Windows
+// 11's shell keeps on the desktop (its taskbar's XAML island, the overflow of its notification
+// icons, the input switcher, its start menu and search, cloaked while closed).
+bool ShellClass(HWND window)
 {
+    static const wchar_t *const classes[] = {
+        L"Shell_TrayWnd", L"Shell_SecondaryTrayWnd", L"Progman", L"WorkerW", L"XamlExplorerHostIslandWindow",
+        L"NotifyIconOverflowWindow", L"TopLevelWindowForOverflowXamlIsland", L"Shell_InputSwitchTopLevelWindow",
+        L"Windows.UI.Core.CoreWindow"};
     const std::wstring name = ClassOf(window);
-    return name == L"Shell_TrayWnd" || name == L"Shell_SecondaryTrayWnd" || name == L"Progman" ||
-           name == L"WorkerW";
+    for (const wchar_t *shell : classes)
+        if (name == shell)
+            return true;
+    return false;
+}
+
+// Whether the process is the shell's (explorer.exe on Windows): the one of its taskbar, its
+// desktop or the shell window.
+bool OfTheShell(DWORD process)
+{
+    if (process != 0 && process == ProcessOf(GetShellWindow()))
+        return true;
+    for (const wchar_t *shell : {L"Shell_TrayWnd", L"Progman"})
+        for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, shell, nullptr)) != nullptr;)
+            if (ProcessOf(window) == process)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -58,8 +80,7 @@ std::string WindowSummary(HWND window)
     GetWindowRect(window, &rect);
     const DWORD process = ProcessOf(window);
     return "\"" + Utf8FromWide(TitleOf(window)) + "\" (" + Utf8FromWide(ClassOf(window)) + "), process " +
-           std::to_string(process) + " (" + ProgramOf(process) + "), at " + std::to_string(rect.left) + " " +
-           std::to_string(rect.top) + " " + std::to_string(rect.right) + " " + std::to_string(rect.bottom) +
+           std::to_string(process) + " (" + ProgramOf(process) + "), at " + RectText(rect) +
            (IsIconic(window) ? ", minimized" : "") + (Cloaked(window) ? ", cloaked" : "") +
            ((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? ", topmost" : "");
 }
@@ -84,9 +105,14 @@ std::vector<std::string> OtherWindowsMinimized(DWORD except)
     const DWORD own = GetCurrentProcessId();
     for (HWND window : VisibleTopLevelWindows()) {
         const DWORD process = ProcessOf(window);
-        if (process == own || process == except || IsIconic(window) || Shell(window) || Cloaked(window))
+        if (process == own || process == except || IsIconic(window) || ShellClass(window) || Cloaked(window))
             continue;
         const std::string summary = WindowSummary(window);
+        // The shell's other windows are its own to place: said, never minimized or waited on.
+        if (OfTheShell(process)) {
+            lines.push_back("left alone, a window of the shell's: " + summary);
+            continue;
+        }
         // Asynchronously: a program that does not answer its messages holds no test up.
         SetLastError(0);
         const BOOL asked = ShowWindowAsync(window, SW_MINIMIZE);
@@ -106,4 +132,19 @@ std::vector<std::string> OtherWindowsMinimized(DWORD except)
 bool WorkArea(RECT &area)
 {
     return SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+}
+
+std::string WorkAreaText()
+{
+    RECT area;
+    return WorkArea(area) ? RectText(area)
+                          : "unknown: SystemParametersInfo failed, error " + std::to_string(GetLastError());
+}
+
+HWND Taskbar()
+{
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"Shell_TrayWnd", nullptr)) != nullptr;)
+        if (IsWindowVisible(window))
+            return window;
+    return nullptr;
 }

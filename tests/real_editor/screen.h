@@ -20,11 +20,18 @@ std::string WindowSummary(HWND window);
 std::string DesktopWindowsList();
 
 // Every visible window of another process than this one and `except` (0: none) minimized, one
-// at a time, but the shell's own (the taskbar, the desktop) and windows that Windows keeps
-// hidden (cloaked): a line for each, saying what ShowWindowAsync returned and whether it is
-// minimized now.
+// at a time, but the shell's own (the taskbars, the desktop, Windows 11's windows of the
+// desktop, by their classes) and windows that Windows keeps hidden (cloaked): a line for each,
+// saying what ShowWindowAsync returned and whether it is minimized now. Any other window of the
+// shell's process is left alone, with a line naming it.
 std::vector<std::string> OtherWindowsMinimized(DWORD except);
 
 // The screen's work area: the screen less the taskbar's place; false when Windows does not say
 // (SystemParametersInfo failed: GetLastError says why).
 bool WorkArea(RECT &area);
+
+// The work area as the reports give it ("LEFT TOP RIGHT BOTTOM"), or why it is unknown.
+std::string WorkAreaText();
+
+// The shell's taskbar (a shown window of class Shell_TrayWnd), or null.
+HWND Taskbar();

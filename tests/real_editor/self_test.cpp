@@ -8,6 +8,7 @@
 
 #include "check.h"
 #include "expected.h"
+#include "input.h"
 #include "manifest.h"
 #include "setup.h"
 #include "text.h"
@@ -101,6 +102,59 @@ void LineReading()
         Check(std::string("lines: ") + row.what, row.holds ? Holding() : NotHolding("it does not hold"));
 }
 
+// The point a caption click aims at: one of the window's own caption, beside a window over a
+// part of it (拡張編集's, a dialog), and none, naming the window, where one covers it all.
+void CaptionPoints()
+{
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = DefWindowProcW;
+    kind.hInstance = GetModuleHandleW(nullptr);
+    kind.lpszClassName = L"PokoranSelfTestWindow";
+    RegisterClassW(&kind);
+    const HWND window = CreateWindowExW(0, kind.lpszClassName, L"captioned", WS_OVERLAPPEDWINDOW, 100, 100, 400,
+                                        200, nullptr, nullptr, kind.hInstance, nullptr);
+    const HWND cover = CreateWindowExW(WS_EX_TOPMOST, kind.lpszClassName, L"the cover", WS_POPUP, 0, 0, 1, 1,
+                                       nullptr, nullptr, kind.hInstance, nullptr);
+    TITLEBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (window == nullptr || cover == nullptr)
+        Fail("cannot make a window with a caption, and one to cover it (error " + std::to_string(GetLastError()) + ")");
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    ShowWindow(cover, SW_SHOWNOACTIVATE);
+    if (!GetTitleBarInfo(window, &bar))
+        Fail("cannot measure the window's caption (error " + std::to_string(GetLastError()) + ")");
+    const RECT &caption = bar.rcTitleBar;
+    const LONG middle = (caption.left + caption.right) / 2;
+    const struct {
+        const char *what;
+        RECT over;
+        bool found;
+    } cases[] = {
+        {"its middle covered: a point of its own beside the cover",
+         {middle - 60, caption.top - 4, middle + 60, caption.bottom + 4}, true},
+        {"all of it covered: none, the cover named", {caption.left - 4, caption.top - 4, caption.right + 4,
+                                                       caption.bottom + 4}, false},
+    };
+    for (const auto &row : cases) {
+        SetWindowPos(cover, HWND_TOPMOST, row.over.left, row.over.top, row.over.right - row.over.left,
+                     row.over.bottom - row.over.top, SWP_NOACTIVATE);
+        POINT point{};
+        std::string covered;
+        const bool found = CaptionPoint(window, point, covered);
+        const std::string at = "the point " + std::to_string(point.x) + " " + std::to_string(point.y);
+        std::string seen;
+        if (found && (WindowFromPoint(point) != window || PtInRect(&row.over, point)))
+            seen = at + " is \"the cover\"'s";
+        else if (found != row.found)
+            seen = found ? at + " was found" : covered;
+        else if (!found && covered.find("\"the cover\"") == std::string::npos)
+            seen = "the cover is not named: " + covered;
+        Check(std::string("the caption's point, ") + row.what, seen.empty() ? Holding() : NotHolding(seen));
+    }
+    DestroyWindow(cover);
+    DestroyWindow(window);
+}
+
 } // namespace
 
 void SelfTest()
@@ -110,6 +164,7 @@ void SelfTest()
           manifest.empty() ? Holding() : NotHolding(manifest));
     Sha384Examples();
     LineReading();
+    CaptionPoints();
     SetupDifferences();
     ExpectFailing("a known difference whose check holds fails, as gone",
                   [] { Expect("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },

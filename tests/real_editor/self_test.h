@@ -1,6 +1,7 @@
 // The tests of the program's own parts that need no editor: the manifest's mend, the SHA-384
-// by which a session names its setup, a known difference that went away, and a setup's known
-// difference applying to its part alone (editor-tests --self-test).
+// by which a session names its setup, a known difference that went away, a setup's known
+// difference applying to its part alone, and the point of a caption that a click aims at
+// (editor-tests --self-test).
 #pragma once
 
 // Runs them, as a test runs its checks; a failure ends them.

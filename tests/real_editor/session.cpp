@@ -6,6 +6,7 @@
 
 #include "conditions.h"
 #include "editor_windows.h"
+#include "foreground.h"
 #include "input.h"
 #include "manifest.h"
 #include "probe_client.h"
@@ -164,7 +165,8 @@ void LayOut(const Layout &layout)
     for (const std::string &part : SetupParts())
         parts += (parts.empty() ? "" : ", ") + part;
     Say("the setup: " + parts + "; the screen " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " x " +
-        std::to_string(GetSystemMetrics(SM_CYSCREEN)));
+        std::to_string(GetSystemMetrics(SM_CYSCREEN)) + ", its work area " + WorkAreaText() + "; the foreground: " +
+        ForegroundRulesName());
     // A run that says which setup it tests (the editors workflow's legs: "aviutl-1.10
     // exedit-0.92 patch.aul-r42") is that setup, in the parts this test has: 拡張編集 where it
     // has it, the host files where they are the run's.
@@ -258,6 +260,12 @@ void StartChecks()
                                            "\n  the manifest the session gave it" +
                                            (Session.embedded_manifest.empty() ? " (beside it)" : " (embedded in its copy)") +
                                            ":\n" + Session.manifest_given));
+    // The editor's work area is the one the test places its windows and clicks in: the screen
+    // less the taskbar's strip, from SystemParametersInfo and from its monitor alike.
+    const std::string ours = WorkAreaText();
+    const std::string editors = WithoutLineEnd(Expect("the editor's work area asked", AskProbe("workarea")));
+    Expect("the editor's work area is this program's, " + ours + ", by SystemParametersInfo and by its monitor",
+           editors == ours + "\t" + ours ? Holding() : NotHolding("the editor has " + editors));
     const std::vector<std::wstring> modules = LoadedModules();
     const std::wstring exedit = Session.exedit_in == L"." ? L"exedit.auf" : Session.exedit_in + L"\\exedit.auf";
     if (Session.exedit && GetFileAttributesW(EditorFile(exedit).c_str()) != INVALID_FILE_ATTRIBUTES)
