@@ -314,7 +314,7 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
       outcome: done.outcome, conclusion: done.conclusion,
       outputs: (name, at2) => {
         if (name in done.outputs) return done.outputs[name];
-        if (done.needsGitHub) { scopeFlags.fromGitHub = `${at2}, of a step that needs GitHub`; return ''; }
+        if (done.needsGitHub) { scopeFlags.fromGitHub = `${at2}, of a step that needs GitHub`; return `(${at2}, from GitHub)`; }
         if (done.outcome === 'skipped' || done.declared === 'any') return '';
         throw new Unevaluable(`${at2}: the step "${done.name}" (id ${sid}) wrote no ${name} to GITHUB_OUTPUT`);
       },
@@ -375,7 +375,7 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
         } else if (!result.outputs) entry.declared = 'any';
       } else {
         const script = interpolate(String(step.run), scope);
-        result = await runScript({ step, script, env, name, defaults, scope, remaining, stepLimit, inContainer, image, container, tempInside, workspaceInside, jobHandle, entry });
+        result = await runScript({ step, script, env, defaults, scope, remaining, stepLimit, inContainer, image, container, tempInside, workspaceInside, jobHandle });
         if (result.timedOutJob) timedOut = true;
       }
       if (scopeFlags.fromGitHub && !result.needsGitHub) result = { needsGitHub: `it is given ${scopeFlags.fromGitHub}`, files: [] };
@@ -491,7 +491,7 @@ function shellFor(step, defaults, inContainer, image) {
 }
 
 async function runScript(s) {
-  const { step, script, env, name, defaults, scope, remaining, stepLimit, inContainer, image, container, tempInside, workspaceInside, jobHandle } = s;
+  const { step, script, env, defaults, scope, remaining, stepLimit, inContainer, image, container, tempInside, workspaceInside, jobHandle } = s;
   const shell = shellFor(step, defaults, inContainer, image);
   if (!shell) return { outcome: 'failure', says: `the shell ${step.shell || defaults.shell} is a Windows one or not one this runner has` };
   const needs = gitHubOnly(script);
@@ -502,7 +502,8 @@ async function runScript(s) {
       const laid = layEditor(script, env, jobHandle.workspace.outside, jobHandle.outside(cwdInside), say);
       if (laid) return laid;
     }
-    return { needsGitHub: needs, files: [] };
+    // What it would have been given: the env its step names.
+    return { needsGitHub: needs, files: Object.keys(step.env || {}).map((k) => `env ${k}: ${env[k]}`) };
   }
   const temp = jobHandle.outside(tempInside);
   const stamp = crypto.randomUUID();
@@ -545,7 +546,6 @@ async function runScript(s) {
     if (!(e instanceof Unevaluable)) throw e;
     return { outcome: 'failure', says: e.message };
   }
-  void name;
   return result;
 }
 
