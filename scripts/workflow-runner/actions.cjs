@@ -48,11 +48,16 @@ function checkout(job, step) {
   const upload = 'git -c uploadpack.allowAnySHA1InWant=true upload-pack';
   git(where, ['init', '-q']);
   git(where, ['remote', 'add', 'origin', `${job.run.serverUrl}/${job.run.repository}`]);
-  const fetch = ['-c', 'protocol.version=2', 'fetch', '--no-recurse-submodules', `--upload-pack=${upload}`,
-    tags || depth === 0 ? '--tags' : '--no-tags', ...(depth > 0 ? [`--depth=${depth}`] : [])];
+  // As the action fetches: every branch and tag for the whole history, else the commit alone
+  // to its ref, with the tags when asked.
   const local = `refs/remotes/origin/${ref.replace(/^refs\/(heads|tags)\//, '')}`;
   const target = ref.startsWith('refs/tags/') ? ref : local;
-  git(where, [...fetch, job.run.source, `+${commit}:${target}`]);
+  const allTags = '+refs/tags/*:refs/tags/*';
+  const refspecs = depth === 0 ? ['+refs/heads/*:refs/remotes/origin/*', allTags]
+    : tags ? [allTags, ...(target === ref && ref.startsWith('refs/tags/') ? [] : [`+${commit}:${target}`])]
+      : [`+${commit}:${target}`];
+  git(where, ['-c', 'protocol.version=2', 'fetch', '--no-recurse-submodules', '--no-tags', `--upload-pack=${upload}`,
+    ...(depth > 0 ? [`--depth=${depth}`] : []), job.run.source, ...refspecs]);
   if (ref.startsWith('refs/heads/')) git(where, ['checkout', '-q', '--force', '-B', ref.slice(11), local]);
   else git(where, ['checkout', '-q', '--force', '--detach', commit]);
   if (persist) git(where, ['config', '--local', 'http.https://github.com/.extraheader', 'AUTHORIZATION: basic ***']);
