@@ -361,7 +361,9 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
       const continueOnError = truthy(typeof step['continue-on-error'] === 'string' ? evaluate(step['continue-on-error'].replace(/^\$\{\{|\}\}$/g, ''), scope) : step['continue-on-error']);
       say(`-- ${name}`);
       let result;
-      const remaining = jobDeadline - Date.now();
+      // Once the job is out of time, GitHub still runs what asks always() or cancelled(), each
+      // within its own limit; here, without one, five minutes.
+      const remaining = timedOut ? (step['timeout-minutes'] !== undefined ? Infinity : 5 * 60000) : jobDeadline - Date.now();
       const stepLimit = step['timeout-minutes'] !== undefined ? Number(interpolate(String(step['timeout-minutes']), scope)) * 60000 : Infinity;
       if (step.uses) {
         const inputs = {};
@@ -535,7 +537,9 @@ async function runScript(s) {
   const seconds = Math.round((Date.now() - started) / 1000);
   const result = { outcome: code === 0 ? 'success' : 'failure', note: `${seconds} s` };
   if (killed === 'step') result.says = `out of time: the step's timeout-minutes ${step['timeout-minutes']} ran out`;
-  else if (killed === 'job') { result.says = 'out of time: the job\'s timeout-minutes ran out'; result.timedOutJob = true; }
+  else if (killed === 'job') {
+    Object.assign(result, { outcome: 'cancelled', says: 'out of time: the job\'s timeout-minutes ran out, the job cancelled', timedOutJob: true });
+  }
   else if (code !== 0) result.says = `${shell.replace('{0}', 'SCRIPT')} ended with status ${code}`;
   try {
     result.outputs = readCommands(files.GITHUB_OUTPUT);
