@@ -128,6 +128,17 @@ class Container {
   stop() {
     if (this.process && this.process.exitCode === null) this.process.kill('SIGKILL');
   }
+
+  // Stopped, and its own changes (the packages the job installed, …) removed: they would fill
+  // the disk run after run. What the job left in /__w stays with the run.
+  async remove() {
+    if (this.process && this.process.exitCode === null && this.process.signalCode === null) {
+      const gone = new Promise((resolve) => this.process.on('exit', resolve));
+      this.stop();
+      await gone;
+    }
+    fs.rmSync(this.folder, { recursive: true, force: true });
+  }
 }
 
 module.exports = { Container, base, bookwormImage };

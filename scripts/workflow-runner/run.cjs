@@ -255,7 +255,7 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
     container = new Container(base(work, say), path.join(folder, 'container'), w, home);
     running.container = container;
     await container.start();
-    say(`   in the container ${image}: this machine's debootstrapped bookworm, a fresh overlay for this job (${path.relative(source, folder)}/container/upper); this machine's certificate authorities copied in`);
+    say(`   in the container ${image}: this machine's debootstrapped bookworm, a fresh overlay for this job, removed after it; this machine's certificate authorities copied in`);
   } else if (image) {
     say(`   the container ${image}, run on this machine (--host): its default shell sh and PATH, this machine's programs`);
   } else {
@@ -405,7 +405,7 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
     stepsDone[sid] = entry;
     leg.steps.push(entry);
   }
-  if (container) container.stop();
+  if (container) await container.remove();
   running.container = null;
 
   // The job's outputs, from its steps' as they ended.
