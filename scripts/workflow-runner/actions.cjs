@@ -1,0 +1,170 @@
+// The actions the workflows use, as they behave on GitHub where this machine can do what they
+// do: checkout, upload-artifact and download-artifact on the run's folder of artifacts, the
+// cache as a miss. Those that need GitHub itself are reported so, with their inputs and the
+// files they name, and never run.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const crypto = require('crypto');
+const { spawnSync } = require('child_process');
+const { matches, commonFolder, copyInto, walk, pattern } = require('./files.cjs');
+
+const needingGitHub = {
+  'actions/attest-build-provenance': ['subject-path', 'subject-checksums', 'bundle-path'],
+  'actions/attest': ['subject-path', 'subject-checksums'],
+  'softprops/action-gh-release': ['files', 'body_path'],
+};
+
+function git(repository, args, options = {}) {
+  const r = spawnSync('git', ['-C', repository, ...args], { encoding: 'buffer', maxBuffer: 1 << 30, ...options });
+  if (r.status !== 0) throw new Error(`git ${args.join(' ')}: ${String(r.stderr).trim()}`);
+  return r.stdout;
+}
+
+// actions/checkout: the commit's files without .git when the job's PATH has no git (as the
+// action downloads them through GitHub's REST API), else a clone as the action makes it.
+function checkout(job, step) {
+  const inputs = step.inputs;
+  const where = path.resolve(job.workspace.outside, inputs.path || '.');
+  if (path.relative(job.workspace.outside, where).startsWith('..'))
+    return { outcome: 'failure', says: `path ${inputs.path} is outside the workspace` };
+  if (inputs.repository && inputs.repository !== job.run.repository)
+    return { needsGitHub: `another repository, ${inputs.repository}` };
+  const commit = inputs.ref ? job.run.resolve(inputs.ref) : job.run.sha;
+  fs.rmSync(where, { recursive: true, force: true });
+  fs.mkdirSync(where, { recursive: true });
+  if (!job.hasGit()) {
+    job.say(`checkout: no git on the PATH (${job.path()}): the files of ${commit} without .git, as the action downloads them through the REST API`);
+    const archive = git(job.run.source, ['archive', '--format=tar', commit]);
+    const untar = spawnSync('tar', ['-x', '-C', where], { input: archive });
+    if (untar.status !== 0) return { outcome: 'failure', says: `tar: ${untar.stderr}` };
+    return { outcome: 'success', outputs: { ref: inputs.ref || job.run.ref, commit } };
+  }
+  const depth = Number(inputs['fetch-depth'] ?? 1);
+  const tags = String(inputs['fetch-tags'] ?? 'false') === 'true';
+  const persist = String(inputs['persist-credentials'] ?? 'true') === 'true';
+  const ref = inputs.ref || job.run.ref;
+  job.say(`checkout: git is on the PATH: a clone of ${ref} (${commit}), fetch-depth ${depth}, fetch-tags ${tags}, persist-credentials ${persist}`);
+  const upload = 'git -c uploadpack.allowAnySHA1InWant=true upload-pack';
+  git(where, ['init', '-q']);
+  git(where, ['remote', 'add', 'origin', `${job.run.serverUrl}/${job.run.repository}`]);
+  // As the action fetches: every branch and tag for the whole history, else the commit alone
+  // to its ref, with the tags when asked.
+  const local = `refs/remotes/origin/${ref.replace(/^refs\/(heads|tags)\//, '')}`;
+  const target = ref.startsWith('refs/tags/') ? ref : local;
+  const allTags = '+refs/tags/*:refs/tags/*';
+  const refspecs = depth === 0 ? ['+refs/heads/*:refs/remotes/origin/*', allTags]
+    : tags ? [allTags, ...(target === ref && ref.startsWith('refs/tags/') ? [] : [`+${commit}:${target}`])]
+      : [`+${commit}:${target}`];
+  git(where, ['-c', 'protocol.version=2', 'fetch', '--no-recurse-submodules', '--no-tags', `--upload-pack=${upload}`,
+    ...(depth > 0 ? [`--depth=${depth}`] : []), job.run.source, ...refspecs]);
+  if (ref.startsWith('refs/heads/')) git(where, ['checkout', '-q', '--force', '-B', ref.slice(11), local]);
+  else git(where, ['checkout', '-q', '--force', '--detach', commit]);
+  if (persist) git(where, ['config', '--local', 'http.https://github.com/.extraheader', 'AUTHORIZATION: basic ***']);
+  return { outcome: 'success', outputs: { ref, commit } };
+}
+
+function digestOf(folder) {
+  const hash = crypto.createHash('sha256');
+  for (const file of walk(folder).sort()) {
+    hash.update(path.relative(folder, file));
+    hash.update(fs.readFileSync(file));
+  }
+  return hash.digest('hex');
+}
+
+function upload(job, step) {
+  const inputs = step.inputs;
+  const name = inputs.name || 'artifact';
+  const lines = String(inputs.path || '').split('\n');
+  const { files, roots } = matches(job.workspace.outside, lines);
+  const store = path.join(job.run.artifacts, name);
+  if (files.length === 0) {
+    const when = inputs['if-no-files-found'] || 'warn';
+    const says = `no files were found with the provided path: ${lines.filter((l) => l.trim()).join(', ')}`;
+    if (when === 'error') return { outcome: 'failure', says };
+    if (when === 'warn') job.say(`warning: ${says}; no artifact will be uploaded`);
+    return { outcome: 'success', note: `nothing uploaded (${when})` };
+  }
+  if (fs.existsSync(store) && String(inputs.overwrite) !== 'true')
+    return { outcome: 'failure', says: `an artifact named ${name} was uploaded already in this run` };
+  fs.rmSync(store, { recursive: true, force: true });
+  let root = commonFolder(roots);
+  if (fs.existsSync(root) && !fs.statSync(root).isDirectory()) root = path.dirname(root);
+  copyInto(files, root, store);
+  const digest = digestOf(store);
+  job.say(`upload-artifact: ${name}, ${files.length} files, into the run's folder of artifacts`);
+  return { outcome: 'success', outputs: { 'artifact-id': name, 'artifact-url': '', 'artifact-digest': digest }, note: `${files.length} files` };
+}
+
+function download(job, step) {
+  const inputs = step.inputs;
+  const destination = path.resolve(job.workspace.outside, inputs.path || '.');
+  const present = fs.existsSync(job.run.artifacts) ? fs.readdirSync(job.run.artifacts).sort() : [];
+  let chosen;
+  let merge = String(inputs['merge-multiple']) === 'true';
+  if (inputs.name) {
+    if (!present.includes(inputs.name))
+      return { outcome: 'failure', says: `Artifact not found for name: ${inputs.name} (this run's: ${present.join(', ') || 'none'})` };
+    chosen = [inputs.name];
+    merge = true;
+  } else {
+    const re = inputs.pattern ? pattern(inputs.pattern) : /./;
+    chosen = present.filter((n) => re.test(n));
+    if (chosen.length === 0) job.say(`warning: no artifact matched ${inputs.pattern || 'anything'}`);
+  }
+  for (const name of chosen) {
+    const store = path.join(job.run.artifacts, name);
+    copyInto(walk(store), store, merge ? destination : path.join(destination, name));
+  }
+  job.say(`download-artifact: ${chosen.join(', ') || 'nothing'} into ${inputs.path || 'the workspace'}`);
+  return { outcome: 'success', outputs: { 'download-path': destination }, note: chosen.join(', ') || 'nothing' };
+}
+
+function cacheRestore(job, step) {
+  job.say(`cache: a miss for ${step.inputs.key} (no cache here)`);
+  return { outcome: 'success', outputs: { 'cache-primary-key': step.inputs.key || '', 'cache-hit': '', 'cache-matched-key': '' }, note: 'a miss' };
+}
+
+function cacheSave(job, step) {
+  job.say(`cache: ${step.inputs.key} stored nowhere (no cache here)`);
+  return { outcome: 'success', note: 'stored nowhere' };
+}
+
+const known = {
+  'actions/checkout': checkout,
+  'actions/upload-artifact': upload,
+  'actions/download-artifact': download,
+  'actions/cache/restore': cacheRestore,
+  'actions/cache/save': cacheSave,
+  'actions/cache': cacheRestore,
+};
+
+// The files an action's inputs name, each said to exist or not.
+function namedFiles(job, names, inputs) {
+  const said = [];
+  for (const input of names) {
+    if (!(input in inputs)) continue;
+    const lines = String(inputs[input]).split('\n').filter((l) => l.trim());
+    for (const line of lines) {
+      const where = job.outside(line.trim());
+      const found = where ? matches(job.workspace.outside, [where]).files : [];
+      said.push(`${input} ${line.trim()}: ${found.length ? found.map((f) => path.relative(job.workspace.outside, f)).join(', ') : 'no such file'}`);
+    }
+  }
+  return said;
+}
+
+// runAction(JOB, STEP): what the step's action did, or that it needs GitHub or is unknown.
+function runAction(job, step) {
+  const name = step.uses.replace(/@.*/, '');
+  if (name in needingGitHub) return { needsGitHub: name, files: namedFiles(job, needingGitHub[name], step.inputs) };
+  if (!(name in known)) return { outcome: 'failure', says: `the action ${name} is not one this runner knows` };
+  try {
+    return known[name](job, step);
+  } catch (e) {
+    return { outcome: 'failure', says: e.message };
+  }
+}
+
+module.exports = { runAction };
