@@ -1,6 +1,6 @@
 // The actions the workflows use, as they behave on GitHub where this machine can do what they
 // do: checkout, upload-artifact and download-artifact on the run's folder of artifacts, the
-// cache as a miss. Those that need GitHub itself are reported so, with their inputs and the
+// cache within the run. Those that need GitHub itself are reported so, with their inputs and the
 // files they name, and never run.
 'use strict';
 const fs = require('fs');
@@ -121,14 +121,58 @@ function download(job, step) {
   return { outcome: 'success', outputs: { 'download-path': destination }, note: chosen.join(', ') || 'nothing' };
 }
 
+// The cache of one run: what a job saves, a later job of the same run restores, as GitHub's
+// first run of a workflow does; nothing is kept from one run to the next, so that every run
+// here is a first run. A save of files that a step needing GitHub was to make (fetch-host's
+// downloads) is noted so, and a restore of it needs GitHub too, rather than failing a job for
+// what only GitHub's run would have.
+function cacheFolder(job, key) {
+  return path.join(job.run.caches, crypto.createHash('sha256').update(key).digest('hex').slice(0, 16));
+}
+
 function cacheRestore(job, step) {
-  job.say(`cache: a miss for ${step.inputs.key} (no cache here)`);
-  return { outcome: 'success', outputs: { 'cache-primary-key': step.inputs.key || '', 'cache-hit': '', 'cache-matched-key': '' }, note: 'a miss' };
+  const key = step.inputs.key || '';
+  const outputs = { 'cache-primary-key': key, 'cache-hit': 'false', 'cache-matched-key': '' };
+  const noted = job.run.cacheLedger[key];
+  if (noted && noted.fromGitHub)
+    return { needsGitHub: `the cache ${key}, which job ${noted.job} was to save from what its steps that need GitHub make (${noted.fromGitHub})` };
+  if (!noted) {
+    job.say(`cache: a miss for ${key} (nothing saved under it in this run)`);
+    if (String(step.inputs['fail-on-cache-miss'] ?? 'false') === 'true')
+      return { outcome: 'failure', outputs, says: `Failed to restore cache entry. Exiting as fail-on-cache-miss is set. Input key: ${key}` };
+    return { outcome: 'success', outputs, note: 'a miss' };
+  }
+  if (String(step.inputs['lookup-only'] ?? 'false') !== 'true') {
+    const store = cacheFolder(job, key);
+    copyInto(walk(store), store, job.workspace.outside);
+  }
+  job.say(`cache: a hit for ${key}, saved by job ${noted.job} in this run`);
+  return { outcome: 'success', outputs: { ...outputs, 'cache-hit': 'true', 'cache-matched-key': key }, note: `a hit (job ${noted.job})` };
 }
 
 function cacheSave(job, step) {
-  job.say(`cache: ${step.inputs.key} stored nowhere (no cache here)`);
-  return { outcome: 'success', note: 'stored nowhere' };
+  const key = step.inputs.key || '';
+  if (job.run.cacheLedger[key]) {
+    job.say(`cache: ${key} is saved already in this run (by job ${job.run.cacheLedger[key].job}): not saved again`);
+    return { outcome: 'success', note: 'saved already' };
+  }
+  const wanted = String(step.inputs.path || '').split('\n').map((l) => l.trim()).filter(Boolean);
+  const { files } = matches(job.workspace.outside, wanted.map((w) => job.outside(w)).filter(Boolean));
+  if (files.length === 0) {
+    const fromGitHub = job.neededGitHub();
+    if (fromGitHub.length) {
+      job.run.cacheLedger[key] = { job: job.id, fromGitHub: fromGitHub.join('; ') };
+      job.say(`cache: nothing at ${wanted.join(', ')} to save under ${key}: steps before it needed GitHub (${fromGitHub.join('; ')})`);
+      return { outcome: 'success', note: 'nothing to save: steps before it needed GitHub' };
+    }
+    job.say(`warning: Path Validation Error: Path(s) specified in the action for caching do(es) not exist, hence no cache is being saved (${wanted.join(', ')})`);
+    return { outcome: 'success', note: 'nothing to save' };
+  }
+  const store = cacheFolder(job, key);
+  copyInto(files, job.workspace.outside, store);
+  job.run.cacheLedger[key] = { job: job.id };
+  job.say(`cache: ${files.length} files saved under ${key}, for the later jobs of this run`);
+  return { outcome: 'success', note: `saved, ${files.length} files` };
 }
 
 const known = {

@@ -57,6 +57,7 @@ fs.mkdirSync(path.join(runFolder, 'artifacts'), { recursive: true });
 
 const run = {
   source, sha, ref, repository, serverUrl: 'https://github.com', artifacts: path.join(runFolder, 'artifacts'),
+  caches: path.join(runFolder, 'caches'), cacheLedger: {},
   resolve(name) {
     const r = spawnSync('git', ['-C', source, 'rev-parse', `${name}^{commit}`], { encoding: 'utf8' });
     if (r.status !== 0) throw new Error(`no commit ${name} here`);
@@ -273,7 +274,9 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
   const stepsDone = {};
 
   const jobHandle = {
-    run, say: (l) => say(`   ${l}`),
+    run, id, say: (l) => say(`   ${l}`),
+    // The steps of this job so far that needed GitHub, by name.
+    neededGitHub: () => leg.steps.filter((s) => s.outcome === 'needs GitHub').map((s) => s.name),
     workspace: { outside: path.join(w, repoName, repoName), inside: workspaceInside },
     path: () => [...addedPath, basePath].join(':'),
     hasGit() {
