@@ -166,14 +166,28 @@ std::string ForegroundName()
     return "other";
 }
 
-bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames)
+namespace {
+
+// "[FRAME/FRAMES]" read from the title at the bracket found.
+bool FrameAt(const std::wstring &title, size_t open, unsigned &frame, unsigned &frames)
 {
-    if (window == nullptr)
-        return false;
-    const std::wstring title = TitleOf(window);
-    const size_t open = last ? title.rfind(L'[') : title.find(L'[');
-    return open != std::wstring::npos &&
-           swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+    return open != std::wstring::npos && swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+}
+
+} // namespace
+
+bool PlaybackFrame(unsigned &frame, unsigned &frames)
+{
+    const HWND playback = Named(Window::Playback);
+    const std::wstring title = playback ? TitleOf(playback) : L"";
+    return FrameAt(title, title.find(L'['), frame, frames);
+}
+
+bool CursorFrame(unsigned &frame, unsigned &frames)
+{
+    const HWND main = Named(Window::Main);
+    const std::wstring title = main ? TitleOf(main) : L"";
+    return FrameAt(title, title.rfind(L'['), frame, frames);
 }
 
 bool ParseRect(const std::string &text, RECT &rect)

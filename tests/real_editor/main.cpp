@@ -175,7 +175,7 @@ int wmain(int argc, wchar_t **argv)
             test->run();
         // A test that did not quit the editor last leaves it running: it must still be.
         if (EditorEverStarted() && !EditorQuitLast())
-            Expect("the editor is still running", EditorRunning());
+            Require("the editor is still running", EditorRunning());
     } catch (const TestFailed &failure) {
         ended = true;
         todo = failure.todo;

@@ -166,7 +166,7 @@ void SelfTest()
     LineReading();
     CaptionPoints();
     SetupDifferences();
-    ExpectFailing("a known difference whose check holds fails, as gone",
-                  [] { Expect("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },
+    RequireFailing("a known difference whose check holds fails, as gone",
+                  [] { Require("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },
                   "it unexpectedly passed, though known not to hold here (known not to hold here)");
 }

@@ -62,12 +62,13 @@ Found FilterCount(size_t expected)
 }
 
 // The editor's windows right after it started: no dialog among them.
-void ExpectNoDialog()
+void RequireNoDialog(Caller caller = Here())
 {
+    const Step step(caller);
     for (HWND window : EditorWindows())
         if (ClassOf(window) == L"#32770" && IsWindowVisible(window))
             Fail("no dialog as the editor starts: it shows \"" + Utf8FromWide(TitleOf(window)) + "\"");
-    Expect("no dialog as the editor starts", Holding());
+    Require("no dialog as the editor starts", Holding());
 }
 
 Found SameTexts(const std::vector<std::string> &got, const std::vector<std::string> &expected)
@@ -106,10 +107,11 @@ Found FileHasSetting(const std::wstring &path, const std::string &key, const std
 const std::string ModuleInfoLine = "ポコラン ( pokoran.auf )";
 
 // The lines of その他 → プラグインフィルタ情報, each said; the dialog then closed with its OK.
-std::vector<std::string> PluginInfoLines()
+std::vector<std::string> PluginInfoLines(Caller caller = Here())
 {
+    const Step step(caller);
     MenuInvoke("その他/プラグインフィルタ情報");
-    Expect("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
+    Require("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
     std::vector<std::string> lines;
     for (const std::string &text : DialogTexts())
         for (const std::string &shown : Lines(text)) {
@@ -122,8 +124,9 @@ std::vector<std::string> PluginInfoLines()
 
 // Whether the editor shows the module as loaded, each place it would: a filter window, 編集 →
 // ポコラン, and its line of プラグインフィルタ情報.
-void CheckModuleShown(const std::string &where, bool loaded)
+void CheckModuleShown(const std::string &where, bool loaded, Caller caller = Here())
 {
+    const Step step(caller);
     Check(where + (loaded ? ": one filter window" : ": no filter window"), FilterCount(loaded ? 1 : 0));
     const std::vector<std::string> edit = MenuTexts("編集");
     Check(std::string(loaded ? "編集 holds" : "編集 has no") + " ポコラン",
@@ -137,29 +140,29 @@ void CheckModuleShown(const std::string &where, bool loaded)
 void Startup()
 {
     EditorStart();
-    ExpectNoDialog();
+    RequireNoDialog();
     Check("exactly one filter window ポコラン", FilterCount(1));
-    Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
+    Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
 }
 
 void StartupBaseline()
 {
     EditorStart({.module_in = {}});
-    ExpectNoDialog();
+    RequireNoDialog();
     Check("no filter window ポコラン without the module", FilterCount(0));
 }
 
 void ExeditStartup()
 {
     EditorStart({.exedit = true});
-    ExpectNoDialog();
+    RequireNoDialog();
     Check("exactly one filter window ポコラン", FilterCount(1));
-    Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
+    Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
     Found timeline = NotHolding("no window 拡張編集 among the editor's");
     for (HWND window : EditorWindows())
         if (ClassOf(window) == L"AviUtl" && GetMenu(window) == nullptr && TitleOf(window) == TimelineTitle)
             timeline = Holding();
-    Expect("拡張編集's window is there", timeline);
+    Require("拡張編集's window is there", timeline);
 }
 
 void Menus()
@@ -167,7 +170,7 @@ void Menus()
     EditorStart();
     Check("編集 → ポコラン holds 再生/一時停止, then 停止",
           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
-    ExpectShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
+    CheckShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
 }
 
 void Playback()
@@ -175,33 +178,35 @@ void Playback()
     EditorStart({}, {.video = true});
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     const unsigned held = PlayedThenPaused(key::Space);
     Press({key::ShiftSpace});
-    Expect("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
-    Expect("sent to the editor's playback window from its own thread: 105, 105, 101, lparam 0; "
+    Require("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
+    Require("sent to the editor's playback window from its own thread: 105, 105, 101, lparam 0; "
            "nothing else but the editor's own posts",
            ArrivedOnly(arrivals::play_pause_stop));
 }
 
 // Two copies of the module loaded (in the folders PLACES): two filters, TITLES, the commands
 // twice, keys on the first pair only, and one Space one toggle.
-void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std::string> &titles)
+void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std::string> &titles,
+                 Caller caller = Here())
 {
+    const Step step(caller);
     EditorStart({.module_in = places}, {.video = true});
     Check("two filters: " + Listed(titles), FilterCount(2));
     for (const std::string &title : titles)
-        Expect("the filter window " + title + " is hidden", Wait(0, {FilterHidden(title)}));
+        Require("the filter window " + title + " is hidden", Now({FilterHidden(title)}));
     Check("編集 → ポコラン holds the commands twice",
           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
-    ExpectShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
+    CheckShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     Press({key::Space});
-    const std::string playing = Expect("one Space starts playback", Wait(10, {FrameAfter(1)}));
-    Expect("and it goes on playing", Wait(2, {FrameAfter(Number(playing))}));
-    Expect("one command sent, by one copy", ArrivedOnly(arrivals::play));
+    const unsigned playing = Require("one Space starts playback", Wait(10, {FrameAfter(1)})).frame;
+    Require("and it goes on playing", Wait(2, {FrameAfter(playing)}));
+    Require("one command sent, by one copy", ArrivedOnly(arrivals::play));
 }
 
 void InstalledTwice() { LoadedTwice({L"plugins", L"."}, {"ポコラン", "ポコラン"}); }
@@ -216,12 +221,12 @@ void PlaybackWindowClosed()
     EditorStart({}, {.video = true});
     FocusMain();
     Press({key::Space});
-    Expect("Space reaches the editor", ArrivedOnly(arrivals::play));
+    Require("Space reaches the editor", ArrivedOnly(arrivals::play));
     MarkArrivals();
-    Expect("the main window stays at frame 1", Hold(2, {CursorIs(1)}));
+    Require("the main window stays at frame 1", Hold(2, {CursorIs(1)}));
     MenuInvoke("表示/再生ウィンドウの表示");
-    Expect("the playback window shown", Wait(10, {Shown(Window::Playback)}));
-    Expect("nothing played unseen: the playback window, shown, is at frame 1 and stays there, and is sent nothing",
+    Require("the playback window shown", Wait(10, {Shown(Window::Playback)}));
+    Require("nothing played unseen: the playback window, shown, is at frame 1 and stays there, and is sent nothing",
            Hold(1, {FrameIs(1), Arrived(arrivals::nothing)}));
 }
 
@@ -229,25 +234,25 @@ void PlaybackInMainWindow()
 {
     EditorStart();
     MenuInvoke("ファイル/環境設定/システムの設定");
-    Expect("the system settings shown", Wait(10, {Shown(Window::Dialog)}));
+    Require("the system settings shown", Wait(10, {Shown(Window::Dialog)}));
     const std::string option = "再生ウィンドウの動画再生をメインウィンドウに表示する";
     PressButton(option);
-    Expect(option + " checked", Wait(5, {Checked(option)}));
+    Require(option + " checked", Wait(5, {Checked(option)}));
     DialogOk("the system settings");
     EditorQuit();
-    Expect("the setting is saved", FileHasSetting(EditorFile(L"aviutl.ini"), "movieplaymain", "1"));
+    Require("the setting is saved", FileHasSetting(EditorFile(L"aviutl.ini"), "movieplaymain", "1"));
     EditorRestart({.video = true});
     FocusMain();
     // Playing in the main window, the editor shows the frame in the main window's title only
     // once it pauses; it tells its playback window to play (100) and to pause (102) itself.
     Press({key::Space});
-    Expect("Space has the editor play in the main window",
+    Require("Space has the editor play in the main window",
            Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PLAYS))}));
-    Expect("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
+    Require("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
     Press({key::Space});
-    Expect("Space again pauses it", Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PAUSES))}));
-    Expect("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
-    Expect("by the module's command", ArrivedOnly(arrivals::play_pause));
+    Require("Space again pauses it", Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PAUSES))}));
+    Require("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
+    Require("by the module's command", ArrivedOnly(arrivals::play_pause));
 }
 
 void PlaybackWindowFocused()
@@ -255,15 +260,15 @@ void PlaybackWindowFocused()
     EditorStart({}, {.video = true});
     PlaybackBesideMain();
     ClickWindow(Window::Playback, 50, 40); // its picture: the playback window takes the focus, and plays
-    Expect("a click on the playback window's picture plays", Wait(10, {FrameAfter(1)}));
-    Expect("the playback window is in the foreground", Wait(0, {Foreground(Window::Playback)}));
+    Require("a click on the playback window's picture plays", Wait(10, {FrameAfter(1)}));
+    Require("the playback window is in the foreground", Now({Foreground(Window::Playback)}));
     Press({key::Space});
-    const std::string first_held = Expect("Space pauses", Wait(10, {PausedBetween(1)}));
+    const unsigned first_held = Require("Space pauses", Wait(10, {PausedBetween(1)})).frame;
     Press({key::ShiftSpace});
-    Expect("Shift+Space plays on from " + first_held, Wait(10, {FrameAfter(Number(first_held))}));
+    Require("Shift+Space plays on from " + std::to_string(first_held), Wait(10, {FrameAfter(first_held)}));
     Press({key::ShiftSpace});
-    Expect("Shift+Space pauses, not back at frame 1", Wait(10, {PausedBetween(Number(first_held))}));
-    Expect("the editor's own keys: nothing from the module", ArrivedOnly(arrivals::editors_own_keys));
+    Require("Shift+Space pauses, not back at frame 1", Wait(10, {PausedBetween(first_held)}));
+    Require("the editor's own keys: nothing from the module", ArrivedOnly(arrivals::editors_own_keys));
 }
 
 void QuitSavesSettings()
@@ -271,22 +276,22 @@ void QuitSavesSettings()
     EditorStart();
     ShortcutGiven(PlayPauseRow, "Enter");
     EditorQuit();
-    Expect("the editor wrote aviutl.ini", FileWritten(EditorFile(L"aviutl.ini")));
-    Expect("and the keys, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
+    Require("the editor wrote aviutl.ini", FileWritten(EditorFile(L"aviutl.ini")));
+    Require("and the keys, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
 }
 
 void PluginsSubfolder()
 {
     EditorStart({.module_in = {L"plugins\\pokoran"}}, {.video = true});
     Check("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
-    Expect("named <pokoran>ポコラン, hidden", Wait(0, {FilterHidden("<pokoran>ポコラン")}));
-    Expect("its 設定 item is ポコランの設定 in 設定 → pokoran",
+    Require("named <pokoran>ポコラン, hidden", Now({FilterHidden("<pokoran>ポコラン")}));
+    Require("its 設定 item is ポコランの設定 in 設定 → pokoran",
            EnabledItem(MenuItems("設定/pokoran"), "ポコランの設定"));
-    ExpectShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
+    CheckShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
     PlaybackBesideMain();
     FocusMain();
     PlayedThenPaused(key::Space);
-    Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
+    Require("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
 // The editor looks for plug-ins in plugins\ and in the folders one below it, no deeper.
@@ -297,35 +302,35 @@ void PluginsTwoBelow()
     EditorFolderAfresh();
     EditorStart({.module_in = {L"plugins\\a"}});
     CheckModuleShown("in plugins\\a\\, one below, it is", true);
-    Expect("named <a>ポコラン, hidden", Wait(0, {FilterHidden("<a>ポコラン")}));
+    Require("named <a>ポコラン, hidden", Now({FilterHidden("<a>ポコラン")}));
 }
 
 void SettingsMenuItem()
 {
     EditorStart();
-    Expect("設定 holds ポコランの設定", EnabledItem(MenuItems("設定"), "ポコランの設定"));
+    Require("設定 holds ポコランの設定", EnabledItem(MenuItems("設定"), "ポコランの設定"));
     // The editor shows the filter's window, then tells the module, which hides it: nothing but
     // the module hides it again.
     const Cond shown_then_hidden = FilterShownThenHidden("ポコラン");
     MenuInvoke("設定/ポコランの設定");
-    Expect("ポコランの設定 chosen: the filter window shown, then hidden by the module", Wait(2, {shown_then_hidden}));
-    Expect("no dialog, and the filter window stays hidden",
+    Require("ポコランの設定 chosen: the filter window shown, then hidden by the module", Wait(2, {shown_then_hidden}));
+    Require("no dialog, and the filter window stays hidden",
            Hold(1, {Gone(Window::Dialog), FilterHidden("ポコラン")}));
-    Expect("プラグインフィルタ情報 has the line 「ポコラン ( pokoran.auf )」: the name, not the information text",
+    Require("プラグインフィルタ情報 has the line 「ポコラン ( pokoran.auf )」: the name, not the information text",
            Contains(PluginInfoLines(), ModuleInfoLine) ? Holding() : NotHolding("no such line"));
 }
 
 void ExeditShortcuts()
 {
     EditorStart({.exedit = true});
-    ExpectShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
                        {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
 }
 
 void ExeditShortcutsBaseline()
 {
     EditorStart({.module_in = {}, .exedit = true});
-    ExpectShortcutRows("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
+    CheckShortcutRows("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
                        {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
 }
 
@@ -335,10 +340,10 @@ void ExeditPlayback()
     ExeditProject();
     const unsigned held = PlayedThenPaused(key::Space);
     Press({key::Space});
-    Expect("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
+    Require("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
     Press({key::ShiftSpace});
-    Expect("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
-    Expect("each press one command, sent to the editor's playback window from its own thread; "
+    Require("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
+    Require("each press one command, sent to the editor's playback window from its own thread; "
            "nothing else but the editor's own posts",
            ArrivedOnly(arrivals::play_pause_play_stop));
 }
@@ -351,17 +356,17 @@ void ExeditBaseline()
     // for three seconds, frames below this one.
     const unsigned distant = cursor + 30;
     Press({key::Space});
-    Expect("Space plays from the cursor", Wait(10, {FrameAfter(distant)}));
+    Require("Space plays from the cursor", Wait(10, {FrameAfter(distant)}));
     Press({key::Space});
-    const std::string stopped = Expect("Space again stops: the frame holds past " + std::to_string(distant) +
-                                           ", before the last",
-                                       Wait(10, {PausedBetween(distant)}));
+    const unsigned stopped = Require("Space again stops: the frame holds past " + std::to_string(distant) +
+                                         ", before the last",
+                                     Wait(10, {PausedBetween(distant)})).frame;
     Press({key::Space});
-    const std::string again = Expect("a third Space starts again from the cursor (frame " +
-                                         std::to_string(cursor) + "), not from " + stopped,
-                                     Wait(3, {FrameBelow(Number(stopped))}));
-    Expect("and plays", Wait(3, {FrameAfter(Number(again))}));
-    Expect("nothing from a module that is not there", ArrivedOnly(arrivals::exedit_without_module));
+    const unsigned again = Require("a third Space starts again from the cursor (frame " + std::to_string(cursor) +
+                                       "), not from " + std::to_string(stopped),
+                                   Wait(3, {FrameBelow(stopped)})).frame;
+    Require("and plays", Wait(3, {FrameAfter(again)}));
+    Require("nothing from a module that is not there", ArrivedOnly(arrivals::exedit_without_module));
 }
 
 void ExeditChangedKeyKept()
@@ -370,23 +375,24 @@ void ExeditChangedKeyKept()
     ShortcutGiven(PlayPauseRow, "F9");
     EditorQuit();
     EditorRestart();
-    ExpectShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
+    CheckShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
                        {ModuleRows, PreviewRows},
                        {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
     ExeditProject();
     const unsigned held = PlayedThenPaused(key::F9);
     Press({key::Space});
-    Expect("Space, which no command has now, does nothing: the frame holds at " + std::to_string(held),
+    Require("Space, which no command has now, does nothing: the frame holds at " + std::to_string(held),
            Hold(1.5, {FrameIs(held)}));
-    Expect("sent: 105 for each F9, nothing for Space", ArrivedOnly(arrivals::play_pause));
+    Require("sent: 105 for each F9, nothing for Space", ArrivedOnly(arrivals::play_pause));
 }
 
 // The user's own key, F9, given to one of the editor's commands and saved by quitting.
-void UserKeySaved()
+void UserKeySaved(Caller caller = Here())
 {
+    const Step step(caller);
     ShortcutGiven(UserRow, "F9");
     EditorQuit();
-    Expect("the user's keys are saved, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
+    Require("the user's keys are saved, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
 }
 
 // Keys saved by the editor alone before the module came: its commands have no key, and Space
@@ -397,13 +403,13 @@ void KeysSavedBefore()
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart({.video = true});
-    ExpectShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
+    CheckShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
                        {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     Press({key::Space, key::ShiftSpace});
-    Expect("Space and Shift+Space, which no command has, do nothing: the frame holds at 1, and nothing "
+    Require("Space and Shift+Space, which no command has, do nothing: the frame holds at 1, and nothing "
            "reaches the playback window",
            Hold(1.5, {FrameIs(1), Arrived(arrivals::nothing)}));
     MarkArrivals();
@@ -413,13 +419,13 @@ void KeysSavedBefore()
     ShortcutSet(PlayPauseRow, "Space");
     ShortcutSetShifted(StopRow, "Space", "Sft+Space");
     DialogOk("the shortcut-key dialog");
-    ExpectShortcutRows("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
+    CheckShortcutRows("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
     FocusMain();
     Press({key::Space});
-    Expect("now Space plays", Wait(10, {FrameAfter(5)}));
+    Require("now Space plays", Wait(10, {FrameAfter(5)}));
     Press({key::ShiftSpace});
-    Expect("and Shift+Space stops it, back at frame 1", Wait(10, {FrameIs(1)}));
-    Expect("sent to the playback window: 105, then 101", ArrivedOnly(arrivals::play_stop));
+    Require("and Shift+Space stops it, back at frame 1", Wait(10, {FrameIs(1)}));
+    Require("sent to the playback window: 105, then 101", ArrivedOnly(arrivals::play_stop));
 }
 
 void ExeditKeysSavedBefore()
@@ -428,14 +434,14 @@ void ExeditKeysSavedBefore()
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart();
-    ExpectShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
+    CheckShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
                        "the module's commands get no key, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow},
                        Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
     EditorQuit();
     ModuleRemove(L"plugins");
     EditorRestart();
-    ExpectShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
+    CheckShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
 }
 
@@ -452,20 +458,20 @@ void ExeditSpaceGiven()
     ShortcutSet(PlayPauseRow, "Space");
     PressButton("OK");
     const std::string message_title =
-        Expect("OK refused: the editor says that two commands have one key, and names them",
+        Require("OK refused: the editor says that two commands have one key, and names them",
                Wait(5, {DialogSays({"複数の操作が同じショートカットキーに割り当てられています", "", PreviewRow,
-                                    PlayPauseRow})}));
+                                    PlayPauseRow})})).text;
     Say("the message's title: " + message_title);
     PressButton("OK");
-    Expect("the message's OK: the shortcut-key dialog again, Space on both rows",
+    Require("the message's OK: the shortcut-key dialog again, Space on both rows",
            Wait(5, {RowShows(PlayPauseRow, "Space"), RowShows(PreviewRow, "Space")}));
     ShortcutSet(PreviewRow, "なし");
     DialogOk("the shortcut-key dialog");
-    ExpectShortcutRows("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
+    CheckShortcutRows("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
                        {PlayPauseRow + " = Space", StopRow + " =", PreviewRow + " ="});
     ExeditProject();
     PlayedThenPaused(key::Space);
-    Expect("by the module's command: 105, 105", ArrivedOnly(arrivals::play_pause));
+    Require("by the module's command: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
 void ExeditUninstalled()
@@ -474,7 +480,7 @@ void ExeditUninstalled()
     UserKeySaved();
     ModuleRemove(L"plugins");
     EditorRestart();
-    ExpectShortcutRows("keys saved while the module had Space, then the module removed: "
+    CheckShortcutRows("keys saved while the module had Space, then the module removed: "
                        "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
     ShortcutGiven(PreviewRow, "Space");
@@ -491,14 +497,14 @@ void ExeditTextBox()
     RECT frame;
     if (!GetWindowRect(settings, &frame))
         Fail("cannot measure the settings dialog (error " + std::to_string(GetLastError()) + ")");
-    const RECT work = ExpectWorkArea();
+    const RECT work = RequireWorkArea();
     if (!SetWindowPos(settings, HWND_TOP, work.right - (frame.right - frame.left), frame.top, 0, 0,
                       SWP_NOSIZE | SWP_NOACTIVATE))
         Fail("cannot move the settings dialog (error " + std::to_string(GetLastError()) + ")");
     Say("the settings dialog moved from " + std::to_string(frame.left) + " " + std::to_string(frame.top) +
         " to the screen's right edge, in front");
-    const std::string boxes = Expect("the settings dialog's text boxes",
-                                     AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))}));
+    const std::string boxes = Require("the settings dialog's text boxes",
+                                     AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))})).text;
     RECT box;
     if (!ParseRect(boxes.substr(0, boxes.find('\t')), box))
         Fail("no text box to click: " + boxes);
@@ -511,17 +517,17 @@ void ExeditTextBox()
     if (box_window == nullptr)
         Fail("no text box of the settings dialog where the probe said it is: " + boxes);
     ClickIn(box, Button::Left, box_window);
-    Expect("the text box clicked: it has the keyboard focus", Wait(5, {KeyboardFocusOn(box_window)}));
+    Require("the text box clicked: it has the keyboard focus", Wait(5, {KeyboardFocusOn(box_window)}));
     Press({key::Letter('a'), key::Space, key::Letter('b'), key::ShiftSpace, key::Letter('c')});
-    Expect("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
-    Expect("and it goes on holding it, the playback window sent nothing",
+    Require("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
+    Require("and it goes on holding it, the playback window sent nothing",
            Hold(1, {TextBoxHolds("a b c"), Arrived(arrivals::nothing)}));
     MarkArrivals();
     ClickWindow(Window::Settings, 50, 2); // the dialog itself, above its controls
     Press({key::Space});
-    Expect("the settings dialog focused outside its text box: Space reaches the module",
+    Require("the settings dialog focused outside its text box: Space reaches the module",
            ArrivedOnly(arrivals::play));
-    Expect("and the text is as it was", Wait(0, {TextBoxHolds("a b c")}));
+    Require("and the text is as it was", Now({TextBoxHolds("a b c")}));
 }
 
 // The check every start makes of the host files: a plug-in among them that the editor did not
@@ -529,7 +535,7 @@ void ExeditTextBox()
 void HostPluginNotLoaded()
 {
     HostFilesInstead({{L"patch.aul", "not a module\r\n"}});
-    ExpectFailing("a patch.aul that is no module beside aviutl.exe: the editor's start fails",
+    RequireFailing("a patch.aul that is no module beside aviutl.exe: the editor's start fails",
                   [] { EditorStart(); }, "patch.aul is in its folder, and not among the modules it loaded");
 }
 
@@ -557,7 +563,7 @@ void EmbeddedManifestMended()
         EditorFolderLaidOut();
     }
     const std::string embedded = EditorManifest();
-    Expect("the session's aviutl.exe embeds the manifest with activeCodePage ja-JP added, all else kept",
+    Require("the session's aviutl.exe embeds the manifest with activeCodePage ja-JP added, all else kept",
            embedded == WithCodePage932(manifest) ? Holding() : NotHolding("it embeds:\n" + embedded));
 }
 
@@ -567,12 +573,12 @@ void EmbeddedManifestMended()
 void ExeditInPlugins()
 {
     EditorStart({.exedit = true, .exedit_in = L"plugins"});
-    ExpectNoDialog();
-    ExpectShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+    RequireNoDialog();
+    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
                        {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
     ExeditProject();
     PlayedThenPaused(key::Space);
-    Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
+    Require("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
 // The editor's list of plug-in commands is full at 256: another plug-in's 300 commands, loaded
@@ -595,10 +601,10 @@ void ShortcutListFull()
                                            : NotHolding(std::to_string(of_many) + " of the other's, " +
                                                         std::to_string(of_module) + " of the module's"));
     const Found menu = AskProbe("menu", {"編集/ポコラン"});
-    Check("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.value) : Holding());
+    Check("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.text) : Holding());
     EditorFolderAfresh();
     EditorStart({.module_in = {L"."}, .files_put = {many}});
-    ExpectShortcutRows("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
+    CheckShortcutRows("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
                        KeyedRows);
 }
 
@@ -611,18 +617,19 @@ void OwnCommandBaseline()
     ShortcutGiven(OwnPlayRow, "Space");
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     Press({key::Space});
-    Expect("Space plays from the current frame", Wait(10, {FrameAfter(10)}));
+    Require("Space plays from the current frame", Wait(10, {FrameAfter(10)}));
     Press({key::Space});
-    const std::string stopped =
-        Expect("Space again stops: the frame holds past 10, before the last", Wait(10, {PausedBetween(10)}));
+    const unsigned stopped =
+        Require("Space again stops: the frame holds past 10, before the last", Wait(10, {PausedBetween(10)})).frame;
     Press({key::Space});
-    const std::string again = Expect("a third Space plays from the current frame again (frame 1), not from " + stopped,
-                                     Wait(3, {FrameBelow(Number(stopped))}));
-    Expect("and plays", Wait(3, {FrameAfter(Number(again))}));
-    Expect("the main window stays at frame 1 all along", Wait(0, {CursorIs(1)}));
-    Expect("the editor's own command posted for each Space; nothing from a module that is not there",
+    const unsigned again = Require("a third Space plays from the current frame again (frame 1), not from " +
+                                       std::to_string(stopped),
+                                   Wait(3, {FrameBelow(stopped)})).frame;
+    Require("and plays", Wait(3, {FrameAfter(again)}));
+    Require("the main window stays at frame 1 all along", Now({CursorIs(1)}));
+    Require("the editor's own command posted for each Space; nothing from a module that is not there",
            ArrivedOnly(arrivals::own_command_without_module));
 }
 
@@ -631,10 +638,10 @@ void OwnCommandBaseline()
 // restart with no folder laid out fails too. Neither starts the editor.
 void StartAndRestart()
 {
-    ExpectFailing("a restart with no folder laid out fails", [] { EditorRestart(); },
+    RequireFailing("a restart with no folder laid out fails", [] { EditorRestart(); },
                   "EditorRestart with no folder laid out: the first start is EditorStart");
     EditorFolderLaidOut();
-    ExpectFailing("a first start in the folder laid out already, asking for another layout, fails",
+    RequireFailing("a first start in the folder laid out already, asking for another layout, fails",
                   [] { EditorStart({.module_in = {L"plugins\\pokoran"}}); },
                   "a first start, in a folder laid out already: its layout would not be had");
 }
