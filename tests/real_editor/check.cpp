@@ -29,14 +29,7 @@ std::string FileLine(const std::source_location &where)
     return std::string(file) + ":" + std::to_string(where.line());
 }
 
-// "tests.cpp:142 › steps.cpp:55: ": the lines of the steps running now, then the check's.
-std::string Place(const std::source_location &where)
-{
-    std::string place;
-    for (const Caller &caller : Callers)
-        place += FileLine(caller) + " › ";
-    return place + FileLine(where) + ": ";
-}
+std::string Place(const std::source_location &where) { return CheckPlace(where) + ": "; }
 
 void Failed(const std::string &what, const std::source_location &where)
 {
@@ -83,6 +76,15 @@ bool Report(const std::string &what, const Found &found, const Known &known, con
 }
 
 } // namespace
+
+// The lines of the steps running now, then the check's.
+std::string CheckPlace(std::source_location where)
+{
+    std::string place;
+    for (const Caller &caller : Callers)
+        place += FileLine(caller) + " › ";
+    return place + FileLine(where);
+}
 
 Step::Step(const Caller &caller) { Callers.push_back(caller); }
 Step::~Step() { Callers.pop_back(); }

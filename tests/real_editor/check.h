@@ -65,6 +65,9 @@ Found Require(const std::string &what, const Found &found, Known known = {},
 bool Check(const std::string &what, const Found &found, Known known = {},
            std::source_location where = std::source_location::current());
 
+// Where a check made at WHERE now is reported: "tests.cpp:142 › steps.cpp:55".
+std::string CheckPlace(std::source_location where = std::source_location::current());
+
 // "FAILED: WHAT", and the test ends.
 [[noreturn]] void Fail(const std::string &what, std::source_location where = std::source_location::current());
 

@@ -323,10 +323,9 @@ struct ArrivedCondition : Condition {
         std::string error;
         if (!ArrivalsSinceMark(arrivals, error))
             return NotHolding(error);
-        std::string differs;
-        const std::string mismatch = Mismatch(arrivals, ArrivalsHere(table, differs));
+        const std::string mismatch = Mismatch(arrivals, table.arrivals);
         if (!mismatch.empty())
-            return NotHolding(std::string("not ") + table.name + " (" + table.what + ")" + differs + ": " + mismatch);
+            return NotHolding(std::string("not ") + table.name + " (" + table.what + ")" + ": " + mismatch);
         const Found status = AskProbe("status", {}, left_ms);
         return status.holds ? Holding() : NotHolding("the probe is not watching: " + status.seen);
     }

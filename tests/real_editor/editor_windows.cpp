@@ -17,17 +17,11 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
     return TRUE;
 }
 
-bool IsPlayback(HWND window)
-{
-    return ClassOf(window) == editor::PLAYBACK_CLASS &&
-           TitleOf(window).rfind(editor::PLAYBACK_TITLE, 0) == 0;
-}
-
 bool IsMainWindow(HWND window)
 {
     return IsWindow(window) && ProcessOf(window) == Editor && ClassOf(window) == L"AviUtl" &&
            GetMenu(window) != nullptr && GetWindow(window, GW_OWNER) == nullptr &&
-           !IsPlayback(window);
+           !IsPlaybackWindow(window);
 }
 
 // Whether the editor's top-level window `window` is the one called `name` (not main).
@@ -35,7 +29,7 @@ bool IsNamed(HWND window, Window name)
 {
     switch (name) {
     case Window::Playback:
-        return IsPlayback(window);
+        return IsPlaybackWindow(window);
     case Window::Dialog:
         return ClassOf(window) == L"#32770" && IsWindowVisible(window);
     case Window::Timeline:

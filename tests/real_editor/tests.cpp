@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "conditions.h"
+#include "expected.h"
 #include "manifest.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
@@ -173,6 +174,11 @@ void Menus()
     CheckShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
 }
 
+const ExpectedArrivals PlayPauseStop = {
+    "play_pause_stop", "Space, Space, Shift+Space: it plays, pauses, stops",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_STOP)}};
+
 void Playback()
 {
     EditorStart({}, {.video = true});
@@ -182,9 +188,9 @@ void Playback()
     const unsigned held = PlayedThenPaused(key::Space);
     Press({key::ShiftSpace});
     Require("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
-    Require("sent to the editor's playback window from its own thread: 105, 105, 101, lparam 0; "
+    Require("sent to the editor's playback window from the editor's own thread: 105, 105, 101, lparam 0; "
            "nothing else but the editor's own posts",
-           ArrivedOnly(arrivals::play_pause_stop));
+           ArrivedOnly(PlayPauseStop));
 }
 
 // Two copies of the module loaded (in the folders PLACES): two filters, TITLES, the commands
@@ -255,6 +261,15 @@ void PlaybackInMainWindow()
     Require("by the module's command", ArrivedOnly(arrivals::play_pause));
 }
 
+// The editor's own keys, taken by its playback window: every post of the editor's is what the
+// test shows, so none is optional.
+const ExpectedArrivals EditorsOwnKeys = {
+    "editors_own_keys", "the playback window's own keys and click: nothing sent, only the editor's posts",
+    {EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
+     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES),
+     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
+     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES)}};
+
 void PlaybackWindowFocused()
 {
     EditorStart({}, {.video = true});
@@ -268,7 +283,7 @@ void PlaybackWindowFocused()
     Require("Shift+Space plays on from " + std::to_string(first_held), Wait(10, {FrameAfter(first_held)}));
     Press({key::ShiftSpace});
     Require("Shift+Space pauses, not back at frame 1", Wait(10, {PausedBetween(first_held)}));
-    Require("the editor's own keys: nothing from the module", ArrivedOnly(arrivals::editors_own_keys));
+    Require("the editor's own keys: nothing from the module", ArrivedOnly(EditorsOwnKeys));
 }
 
 void QuitSavesSettings()
@@ -334,6 +349,12 @@ void ExeditShortcutsBaseline()
                        {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
 }
 
+const ExpectedArrivals PlayPausePlayStop = {
+    "play_pause_play_stop", "Space three times, then Shift+Space",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
+
 void ExeditPlayback()
 {
     EditorStart({.exedit = true});
@@ -343,10 +364,15 @@ void ExeditPlayback()
     Require("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
     Press({key::ShiftSpace});
     Require("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
-    Require("each press one command, sent to the editor's playback window from its own thread; "
+    Require("each press one command, sent to the editor's playback window from the editor's own thread; "
            "nothing else but the editor's own posts",
-           ArrivedOnly(arrivals::play_pause_play_stop));
+           ArrivedOnly(PlayPausePlayStop));
 }
+
+// 拡張編集's own Space, three times: its three posts are what the test shows.
+const ExpectedArrivals ExeditWithoutModule = {
+    "exedit_without_module", "拡張編集's Space, three times, with no module: its posts only",
+    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
 
 void ExeditBaseline()
 {
@@ -366,7 +392,7 @@ void ExeditBaseline()
                                        "), not from " + std::to_string(stopped),
                                    Wait(3, {FrameBelow(stopped)})).frame;
     Require("and plays", Wait(3, {FrameAfter(again)}));
-    Require("nothing from a module that is not there", ArrivedOnly(arrivals::exedit_without_module));
+    Require("nothing from a module that is not there", ArrivedOnly(ExeditWithoutModule));
 }
 
 void ExeditChangedKeyKept()
@@ -397,6 +423,10 @@ void UserKeySaved(Caller caller = Here())
 
 // Keys saved by the editor alone before the module came: its commands have no key, and Space
 // and Shift+Space do nothing, until the user gives them keys in the dialog.
+const ExpectedArrivals PlayStop = {
+    "play_stop", "Space, then Shift+Space: it plays, then stops",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
+
 void KeysSavedBefore()
 {
     EditorStart({.module_in = {}});
@@ -425,7 +455,7 @@ void KeysSavedBefore()
     Require("now Space plays", Wait(10, {FrameAfter(5)}));
     Press({key::ShiftSpace});
     Require("and Shift+Space stops it, back at frame 1", Wait(10, {FrameIs(1)}));
-    Require("sent to the playback window: 105, then 101", ArrivedOnly(arrivals::play_stop));
+    Require("sent to the playback window: 105, then 101", ArrivedOnly(PlayStop));
 }
 
 void ExeditKeysSavedBefore()
@@ -611,6 +641,10 @@ void ShortcutListFull()
 // Without the module, the editor's own nearest command, 現在のフレームから再生ウィンドウで再生/停止,
 // given Space: it plays from the current frame, stops, and plays from the current frame again,
 // never on from where it stopped; its posts to the playback window are what shows it.
+const ExpectedArrivals OwnCommandWithoutModule = {
+    "own_command_without_module", "the editor's own command on Space, three times, with no module: its posts only",
+    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
+
 void OwnCommandBaseline()
 {
     EditorStart({.module_in = {}}, {.video = true});
@@ -630,7 +664,7 @@ void OwnCommandBaseline()
     Require("and plays", Wait(3, {FrameAfter(again)}));
     Require("the main window stays at frame 1 all along", Now({CursorIs(1)}));
     Require("the editor's own command posted for each Space; nothing from a module that is not there",
-           ArrivedOnly(arrivals::own_command_without_module));
+           ArrivedOnly(OwnCommandWithoutModule));
 }
 
 // A first start's layout and a restart's options are two things: a first start asked for in a
@@ -652,65 +686,65 @@ const std::vector<EditorTest> &EditorTests()
 {
     static const std::vector<EditorTest> tests = {
         {"startup", Needs::EditorAlone, Startup,
-         "starts with no dialog and one filter window ポコラン, hidden"},
+         "starts with no dialog and one filter window ポコラン, hidden", 3},
         {"startup_baseline", Needs::EditorAlone, StartupBaseline,
-         "without the module: starts with no dialog and no filter window ポコラン"},
+         "without the module: starts with no dialog and no filter window ポコラン", 3},
         {"menus", Needs::EditorAlone, Menus,
-         "編集 → ポコラン holds 再生/一時停止, then 停止; the shortcut-key list gives them `Space` and `Sft+Space`"},
+         "編集 → ポコラン holds 再生/一時停止, then 停止; the shortcut-key list gives them `Space` and `Sft+Space`", 3},
         {"playback", Needs::EditorAlone, Playback,
-         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Shift+Space goes back to frame 1; the playback window is sent 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)"},
+         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Shift+Space goes back to frame 1; the playback window is sent 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)", 6},
         {"installed_twice", Needs::EditorAlone, InstalledTwice,
-         "beside `aviutl.exe` and in `plugins/`: two filters, the commands twice in one menu, keys on the first pair only, one Space one toggle"},
+         "beside `aviutl.exe` and in `plugins/`: two filters, the commands twice in one menu, keys on the first pair only, one Space one toggle", 5},
         {"playback_window_closed", Needs::EditorAlone, PlaybackWindowClosed,
-         "Space reaches the editor and nothing plays, then or when the window is shown"},
+         "Space reaches the editor and nothing plays, then or when the window is shown", 7},
         {"playback_in_main_window", Needs::EditorAlone, PlaybackInMainWindow,
-         "with 再生ウィンドウの動画再生をメインウィンドウに表示する on (set in the dialog, saved by quitting through ファイル → 終了): Space has the editor play in the main window, Space again pauses it there; the main window's title shows the frame only once it pauses"},
+         "with 再生ウィンドウの動画再生をメインウィンドウに表示する on (set in the dialog, saved by quitting through ファイル → 終了): Space has the editor play in the main window, Space again pauses it there; the main window's title shows the frame only once it pauses", 7},
         {"playback_window_focused", Needs::EditorAlone, PlaybackWindowFocused,
-         "the editor takes Space and Shift+Space itself, both toggling play and pause; the module is sent nothing"},
+         "the editor takes Space and Shift+Space itself, both toggling play and pause; the module is sent nothing", 6},
         {"quit_saves_settings", Needs::EditorAlone, QuitSavesSettings,
-         "a key chosen in the shortcut-key dialog (the row, then the key), OK, and ファイル → 終了 clicked: the editor ends with no fault and writes `aviutl.ini` and `aviutl.key`"},
+         "a key chosen in the shortcut-key dialog (the row, then the key), OK, and ファイル → 終了 clicked: the editor ends with no fault and writes `aviutl.ini` and `aviutl.key`", 4},
         {"plugins_subfolder", Needs::EditorAlone, PluginsSubfolder,
-         "in `plugins\\pokoran\\`: the module loads (its filter window hidden, named `<pokoran>ポコラン`, its item under 設定 → pokoran), its commands keep their names and keys, Space plays and pauses"},
+         "in `plugins\\pokoran\\`: the module loads (its filter window hidden, named `<pokoran>ポコラン`, its item under 設定 → pokoran), its commands keep their names and keys, Space plays and pauses", 5},
         {"plugins_subfolder_twice", Needs::EditorAlone, PluginsSubfolderTwice,
-         "in `plugins\\` and `plugins\\pokoran\\`: two filters, the commands twice, keys on the first pair only, one Space one toggle"},
+         "in `plugins\\` and `plugins\\pokoran\\`: two filters, the commands twice, keys on the first pair only, one Space one toggle", 5},
         {"plugins_two_below", Needs::EditorAlone, PluginsTwoBelow,
-         "in `plugins\\a\\b\\`, two folders below `plugins\\`: the module is not loaded (no filter window, no 編集 → ポコラン, no line in その他 → プラグインフィルタ情報); in `plugins\\a\\`, one below, it is, in all three"},
+         "in `plugins\\a\\b\\`, two folders below `plugins\\`: the module is not loaded (no filter window, no 編集 → ポコラン, no line in その他 → プラグインフィルタ情報); in `plugins\\a\\`, one below, it is, in all three", 4},
         {"settings_menu_item", Needs::EditorAlone, SettingsMenuItem,
-         "設定 → ポコランの設定 chosen: the editor shows the filter window and the module hides it again (the probe sees both, in that order), no dialog, and the filter window stays hidden; その他 → プラグインフィルタ情報 shows 「ポコラン ( pokoran.auf )」 (the name, not the information text)"},
+         "設定 → ポコランの設定 chosen: the editor shows the filter window and the module hides it again (the probe sees both, in that order), no dialog, and the filter window stays hidden; その他 → プラグインフィルタ情報 shows 「ポコラン ( pokoran.auf )」 (the name, not the information text)", 4},
         {"keys_saved_before", Needs::EditorAlone, KeysSavedBefore,
-         "without 拡張編集, keys saved by the editor alone (one of its own commands given F9) before the module is added: the module's commands get no key, F9 stays, Space and Shift+Space do nothing and reach nothing; in the dialog Space given to [再生/一時停止] and Space with the Shift box ticked to [停止], OK: the list shows Space and Sft+Space, Space plays and Shift+Space stops"},
+         "without 拡張編集, keys saved by the editor alone (one of its own commands given F9) before the module is added: the module's commands get no key, F9 stays, Space and Shift+Space do nothing and reach nothing; in the dialog Space given to [再生/一時停止] and Space with the Shift box ticked to [停止], OK: the list shows Space and Sft+Space, Space plays and Shift+Space stops", 11},
         {"exedit_startup", Needs::Exedit, ExeditStartup,
-         "with 拡張編集 beside `aviutl.exe`: starts with no dialog, one hidden ポコラン, 拡張編集's window there"},
+         "with 拡張編集 beside `aviutl.exe`: starts with no dialog, one hidden ポコラン, 拡張編集's window there", 4},
         {"exedit_shortcuts", Needs::Exedit, ExeditShortcuts,
-         "with 拡張編集: Space and Sft+Space on the module's rows, and 拡張編集's 現在のフレームからプレビュー再生 blank"},
+         "with 拡張編集: Space and Sft+Space on the module's rows, and 拡張編集's 現在のフレームからプレビュー再生 blank", 4},
         {"exedit_shortcuts_baseline", Needs::Exedit, ExeditShortcutsBaseline,
-         "with 拡張編集 and without the module: 現在のフレームからプレビュー再生 has Space"},
+         "with 拡張編集 and without the module: 現在のフレームからプレビュー再生 has Space", 4},
         {"exedit_playback", Needs::Exedit, ExeditPlayback,
-         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there, Shift+Space goes back to frame 1; one sent 105 or 101 for each press"},
+         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there, Shift+Space goes back to frame 1; one sent 105 or 101 for each press", 8},
         {"exedit_baseline", Needs::Exedit, ExeditBaseline,
-         "without the module Space is 拡張編集's: plays from the cursor, stops, and plays from the cursor again"},
+         "without the module Space is 拡張編集's: plays from the cursor, stops, and plays from the cursor again", 8},
         {"exedit_changed_key_kept", Needs::Exedit, ExeditChangedKeyKept,
-         "[再生/一時停止] given F9 in the dialog, OK, ファイル → 終了, restart: it still has F9, F9 plays and pauses, Space (now no command's) does nothing"},
+         "[再生/一時停止] given F9 in the dialog, OK, ファイル → 終了, restart: it still has F9, F9 plays and pauses, Space (now no command's) does nothing", 11},
         {"exedit_keys_saved_before", Needs::Exedit, ExeditKeysSavedBefore,
-         "keys saved (one of the editor's own commands given F9) before the module is added: 現在のフレームからプレビュー再生 keeps Space, the module's commands get no key, F9 stays; with the module removed again, the same"},
+         "keys saved (one of the editor's own commands given F9) before the module is added: 現在のフレームからプレビュー再生 keeps Space, the module's commands get no key, F9 stays; with the module removed again, the same", 12},
         {"exedit_space_given", Needs::Exedit, ExeditSpaceGiven,
-         "keys saved before the module is added (現在のフレームからプレビュー再生 keeps Space), Space given to [再生/一時停止] in the dialog: OK is refused, the editor saying 「複数の操作が同じショートカットキーに割り当てられています」 and naming both rows; 現在のフレームからプレビュー再生 given なし, OK: Space on the module's row, none on 拡張編集's, and Space plays and pauses by the module's command"},
+         "keys saved before the module is added (現在のフレームからプレビュー再生 keeps Space), Space given to [再生/一時停止] in the dialog: OK is refused, the editor saying 「複数の操作が同じショートカットキーに割り当てられています」 and naming both rows; 現在のフレームからプレビュー再生 given なし, OK: Space on the module's row, none on 拡張編集's, and Space plays and pauses by the module's command", 14},
         {"exedit_uninstalled", Needs::Exedit, ExeditUninstalled,
-         "keys saved while the module has Space, then the module removed: 現在のフレームからプレビュー再生 has no key until Space is given back in the dialog"},
+         "keys saved while the module has Space, then the module removed: 現在のフレームからプレビュー再生 has no key until Space is given back in the dialog", 8},
         {"exedit_text_box", Needs::Exedit, ExeditTextBox,
-         "a テキスト object's text box clicked, the keyboard focus in it: a, Space, b, Shift+Space, c give 「a b c」 and nothing reaches the playback window; the settings dialog focused outside the text box: Space reaches the module"},
+         "a テキスト object's text box clicked, the keyboard focus in it: a, Space, b, Shift+Space, c give 「a b c」 and nothing reaches the playback window; the settings dialog focused outside the text box: Space reaches the module", 9},
         {"own_command_baseline", Needs::EditorAlone, OwnCommandBaseline,
-         "without the module, the editor's own [現在のフレームから再生ウィンドウで再生/停止] given Space: Space plays from the current frame, Space stops, Space plays from the current frame again, not on from where it stopped"},
+         "without the module, the editor's own [現在のフレームから再生ウィンドウで再生/停止] given Space: Space plays from the current frame, Space stops, Space plays from the current frame again, not on from where it stopped", 9},
         {"shortcut_list_full", Needs::EditorAlone, ShortcutListFull,
-         "another plug-in's 300 commands loaded before the module (in `plugins\\`, its name first): the shortcut-key list holds 256 of them and none of the module's, and 編集 has no ポコラン; with the module beside `aviutl.exe`, loaded first, its commands have Space and Sft+Space"},
+         "another plug-in's 300 commands loaded before the module (in `plugins\\`, its name first): the shortcut-key list holds 256 of them and none of the module's, and 編集 has no ポコラン; with the module beside `aviutl.exe`, loaded first, its commands have Space and Sft+Space", 7},
         {"exedit_in_plugins", Needs::Exedit, ExeditInPlugins,
-         "with 拡張編集 in `plugins\\` rather than beside `aviutl.exe`: the editor loads it from there, the module's rows have Space and Sft+Space, and on the timeline Space plays and pauses by the module's command"},
+         "with 拡張編集 in `plugins\\` rather than beside `aviutl.exe`: the editor loads it from there, the module's rows have Space and Sft+Space, and on the timeline Space plays and pauses by the module's command", 9},
         {"host_plugin_not_loaded", Needs::EditorAlone, HostPluginNotLoaded,
-         "a `patch.aul` that is no module beside `aviutl.exe`: the editor starts without it, and the start's check fails, saying that the editor did not load it"},
+         "a `patch.aul` that is no module beside `aviutl.exe`: the editor starts without it, and the start's check fails, saying that the editor did not load it", 4},
         {"start_and_restart", Needs::EditorAlone, StartAndRestart,
-         "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started"},
+         "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started", 1},
         {"embedded_manifest", Needs::EditorAlone, EmbeddedManifestMended,
-         "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932"},
+         "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932", 3},
     };
     return tests;
 }
