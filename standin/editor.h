@@ -58,6 +58,9 @@ const WPARAM PLAYBACK_PLAY_PAUSE = 105;
 // What the editor posts its own playback window when it starts and pauses playing.
 const WPARAM PLAYBACK_PLAYS = 100;
 const WPARAM PLAYBACK_PAUSES = 102;
+// What it posts, with an lparam of its own, to play from the current frame: its own command
+// 現在のフレームから再生ウィンドウで再生/停止 posts it, and 拡張編集's preview too.
+const WPARAM PLAYBACK_FROM_CURRENT_FRAME = 901;
 
 // The module's two commands as the editor lists and delivers them: the text in its menu and
 // key list, the id it sends back, the default key, and what the playback window must be sent.

@@ -3,11 +3,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 namespace {
 
 std::string (*Details)() = nullptr;
-int Expecting = 0; // inside ExpectFailing: a failure is the step's, not the test's
+int ExpectedToFail = 0; // inside RequireFailing: a failure is the step's, not the test's
 CheckCount Count;
+std::vector<Caller> Callers; // the lines the steps running now were called from, the test's first
 
 void Line(const std::string &text)
 {
@@ -16,15 +19,17 @@ void Line(const std::string &text)
     fflush(stdout);
 }
 
-// "tests.cpp:123: ", the file without its folder.
-std::string Place(const std::source_location &where)
+// "tests.cpp:123", the file without its folder.
+std::string FileLine(const std::source_location &where)
 {
     const char *file = where.file_name();
     for (const char *c = file; *c; ++c)
         if (*c == '/' || *c == '\\')
             file = c + 1;
-    return std::string(file) + ":" + std::to_string(where.line()) + ": ";
+    return std::string(file) + ":" + std::to_string(where.line());
 }
+
+std::string Place(const std::source_location &where) { return CheckPlace(where) + ": "; }
 
 void Failed(const std::string &what, const std::source_location &where)
 {
@@ -44,7 +49,7 @@ bool Report(const std::string &what, const Found &found, const Known &known, con
     todo = false;
     const std::string gone = what + ": it unexpectedly passed, though known not to hold here (" +
                              known.why + "): the difference is gone";
-    if (Expecting > 0) { // the step's own: not counted, not said
+    if (ExpectedToFail > 0) { // the step's own: not counted, not said
         if (known.applies && found.holds)
             throw TestFailed{gone};
         if (!found.holds)
@@ -72,12 +77,24 @@ bool Report(const std::string &what, const Found &found, const Known &known, con
 
 } // namespace
 
-std::string Expect(const std::string &what, const Found &found, Known known, std::source_location where)
+// The lines of the steps running now, then the check's.
+std::string CheckPlace(std::source_location where)
+{
+    std::string place;
+    for (const Caller &caller : Callers)
+        place += FileLine(caller) + " › ";
+    return place + FileLine(where);
+}
+
+Step::Step(const Caller &caller) { Callers.push_back(caller); }
+Step::~Step() { Callers.pop_back(); }
+
+Found Require(const std::string &what, const Found &found, Known known, std::source_location where)
 {
     bool todo;
     if (!Report(what, found, known, where, todo))
         throw TestFailed{what, todo};
-    return found.value;
+    return found;
 }
 
 bool Check(const std::string &what, const Found &found, Known known, std::source_location where)
@@ -88,7 +105,7 @@ bool Check(const std::string &what, const Found &found, Known known, std::source
 
 void Fail(const std::string &what, std::source_location where)
 {
-    if (Expecting > 0)
+    if (ExpectedToFail > 0)
         throw TestFailed{what};
     Failed(what, where);
     throw TestFailed{what};
@@ -102,23 +119,23 @@ std::string CheckSummary()
            (Count.todo > 0 ? ", " + std::to_string(Count.todo) + " todo" : "");
 }
 
-void ExpectFailing(const std::string &what, void (*step)(), const std::string &says, std::source_location where)
+void RequireFailing(const std::string &what, void (*step)(), const std::string &says, std::source_location where)
 {
     std::string failed;
     bool failed_at_all = false;
-    ++Expecting;
+    ++ExpectedToFail;
     try {
         step();
     } catch (const TestFailed &failure) {
         failed = failure.what;
         failed_at_all = true;
     }
-    --Expecting;
+    --ExpectedToFail;
     if (!failed_at_all)
         Fail(what + ": the step passed", where);
     if (failed.find(says) == std::string::npos)
         Fail(what + ": the step failed, but not saying \"" + says + "\": " + failed, where);
-    Expect(what + ": " + failed, Holding(), {}, where);
+    Require(what + ": " + failed, Holding(), {}, where);
 }
 
 void Say(const std::string &line) { Line("  " + line); }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "probe_client.h"
@@ -25,7 +26,7 @@ struct ShownCondition : Condition {
             std::string(NameOf(window)) + (found == nullptr ? " not there" : visible ? " shown" : " hidden");
         if (visible != shown)
             return NotHolding(seen);
-        return Holding(visible ? Utf8FromWide(TitleOf(found)) : "");
+        return HoldingText(visible ? Utf8FromWide(TitleOf(found)) : "");
     }
 };
 
@@ -72,23 +73,23 @@ struct FilterHiddenCondition : Condition {
 
 struct FrameCondition : Condition {
     enum Test { Is, After, Below } test;
-    bool cursor; // the main window's cursor, not the playback window's frame
+    bool of_cursor; // the main window's cursor, not the playback window's frame
     unsigned number;
-    FrameCondition(Test test, bool cursor, unsigned number)
-        : test(test), cursor(cursor), number(number)
+    FrameCondition(Test test, bool of_cursor, unsigned number)
+        : test(test), of_cursor(of_cursor), number(number)
     {
     }
     Found Ask(DWORD) override
     {
         unsigned frame = 0, frames = 0;
-        if (!FrameInTitle(Named(cursor ? Window::Main : Window::Playback), cursor, frame, frames))
-            return NotHolding(cursor ? "no frame in the main window's title"
-                                     : "no frame in the playback window");
+        if (!(of_cursor ? CursorFrame(frame, frames) : PlaybackFrame(frame, frames)))
+            return NotHolding(of_cursor ? "no frame in the main window's title"
+                                        : "no frame in the playback window");
         const bool holds = test == Is ? frame == number : test == After ? frame > number : frame < number;
         if (!holds)
-            return NotHolding((cursor ? "the cursor at frame " : "frame ") + std::to_string(frame) +
-                              (cursor ? "" : " of " + std::to_string(frames)));
-        return Holding(std::to_string(frame));
+            return NotHolding((of_cursor ? "the cursor at frame " : "frame ") + std::to_string(frame) +
+                              (of_cursor ? "" : " of " + std::to_string(frames)));
+        return HoldingFrame(frame);
     }
 };
 
@@ -100,7 +101,7 @@ struct PausedBetweenCondition : Condition {
     Found Ask(DWORD) override
     {
         unsigned frame = 0, frames = 0;
-        if (!FrameInTitle(Named(Window::Playback), false, frame, frames)) {
+        if (!PlaybackFrame(frame, frames)) {
             seen_once = false;
             return NotHolding("no frame in the playback window");
         }
@@ -111,7 +112,7 @@ struct PausedBetweenCondition : Condition {
         }
         const DWORD held = GetTickCount() - since;
         if (held >= 500 && frame > low && frame < frames)
-            return Holding(std::to_string(frame));
+            return HoldingFrame(frame);
         return NotHolding("frame " + std::to_string(frame) + " of " + std::to_string(frames) +
                           ", for " + std::to_string(held) + " ms");
     }
@@ -126,7 +127,7 @@ struct ProjectOpenCondition : Condition {
         const std::wstring main_title = TitleOf(main), title = TitleOf(timeline);
         if (main_title.find(L".exedit") != std::wstring::npos &&
             title.rfind(std::wstring(TimelineTitle) + L" [", 0) == 0)
-            return Holding(Utf8FromWide(title));
+            return HoldingText(Utf8FromWide(title));
         return NotHolding("the main window's title " + Utf8FromWide(main_title) +
                           ", the timeline's " + Utf8FromWide(title));
     }
@@ -138,10 +139,10 @@ struct FramesCondition : Condition {
     Found Ask(DWORD) override
     {
         unsigned frame = 0, frames = 0;
-        if (!FrameInTitle(Named(Window::Main), true, frame, frames))
+        if (!CursorFrame(frame, frames))
             return NotHolding("no frames in the main window's title");
         if (frames >= low && frames <= high)
-            return Holding(std::to_string(frames));
+            return Holding();
         return NotHolding(std::to_string(frames) + " frames in the main window's title");
     }
 };
@@ -185,10 +186,11 @@ struct PopupItemCondition : Condition {
     Found Ask(DWORD left_ms) override
     {
         const Found popup = AskProbe("popup", {}, left_ms);
-        std::string rect;
-        if (popup.holds && KeyValue(popup.value, item, "\t", rect))
-            return Holding(rect);
-        return NotHolding(popup.holds ? "the menu open now: " + WithoutLineEnd(popup.value)
+        std::string where;
+        RECT rect;
+        if (popup.holds && KeyValue(popup.text, item, "\t", where))
+            return ParseRect(where, rect) ? HoldingRect(rect) : NotHolding(item + " is nowhere to click: \"" + where + "\"");
+        return NotHolding(popup.holds ? "the menu open now: " + WithoutLineEnd(popup.text)
                                       : popup.seen);
     }
 };
@@ -211,11 +213,11 @@ struct RowCondition : Condition {
             return rows;
         std::string shown;
         if (selected) {
-            if (!KeyValue(rows.value, "*", " ", shown))
+            if (!KeyValue(rows.text, "*", " ", shown))
                 return NotHolding("no row selected");
             return shown == row + "\t" + key ? Holding() : NotHolding("selected: " + shown);
         }
-        for (const std::string &line : Lines(rows.value))
+        for (const std::string &line : Lines(rows.text))
             if (line.size() > 2 && KeyValue(line.substr(2), row, "\t", shown))
                 return shown == key ? Holding() : NotHolding(row + " shows \"" + shown + "\"");
         return NotHolding("no row " + row + " in the dialog " + dialog);
@@ -235,7 +237,7 @@ struct DialogSaysCondition : Condition {
         for (HWND child : Children(dialog)) {
             const std::string text = Utf8FromWide(TitleOf(child));
             if (Lines(text) == lines)
-                return Holding(Utf8FromWide(TitleOf(dialog)));
+                return HoldingText(Utf8FromWide(TitleOf(dialog)));
             texts += " \"" + text + "\"";
         }
         return NotHolding("the dialog " + Utf8FromWide(TitleOf(dialog)) + " says" + texts);
@@ -269,9 +271,9 @@ struct TextBoxCondition : Condition {
         if (!boxes.holds)
             return boxes;
         std::string holds; // the first box's line: "RECT\tTEXT"
-        const std::vector<std::string> lines = Lines(boxes.value);
+        const std::vector<std::string> lines = Lines(boxes.text);
         if (lines.empty() || lines[0].find('\t') == std::string::npos)
-            return NotHolding("no text box in the probe's answer: " + boxes.value);
+            return NotHolding("no text box in the probe's answer: " + boxes.text);
         holds = lines[0].substr(lines[0].find('\t') + 1);
         return holds == text ? Holding() : NotHolding("the text box holds \"" + holds + "\"");
     }
@@ -321,10 +323,9 @@ struct ArrivedCondition : Condition {
         std::string error;
         if (!ArrivalsSinceMark(arrivals, error))
             return NotHolding(error);
-        std::string differs;
-        const std::string mismatch = Mismatch(arrivals, ArrivalsHere(table, differs));
+        const std::string mismatch = Mismatch(arrivals, table.arrivals);
         if (!mismatch.empty())
-            return NotHolding(std::string("not ") + table.name + " (" + table.what + ")" + differs + ": " + mismatch);
+            return NotHolding(std::string("not ") + table.name + " (" + table.what + ")" + ": " + mismatch);
         const Found status = AskProbe("status", {}, left_ms);
         return status.holds ? Holding() : NotHolding("the probe is not watching: " + status.seen);
     }
@@ -367,19 +368,22 @@ Found Watch(double seconds, std::initializer_list<Cond> conditions, bool hold)
         // wait's last asking may take it past its deadline by that at most.
         const DWORD left_ms = std::max<DWORD>(waited < length_ms ? length_ms - waited : 0, 1000);
         bool all = true;
-        std::string seen, value;
+        std::string seen;
+        Found last;
         for (const Cond &condition : conditions) {
-            const Found found = condition->Ask(left_ms);
-            all = all && found.holds;
-            seen += (seen.empty() ? "" : "; ") + (found.holds ? "holds" : found.seen);
-            value = found.value;
+            last = condition->Ask(left_ms);
+            all = all && last.holds;
+            seen += (seen.empty() ? "" : "; ") + ("[" + condition->name + "] ") +
+                    (last.holds ? "holds" : "does not hold: " + last.seen);
         }
         if (!hold && all)
-            return Holding(value);
+            return last;
         if (hold && !all)
             return NotHolding("after " + std::to_string(waited) + " ms of " + std::string(length) + " s: " + seen);
         if (GetTickCount() - start >= length_ms)
-            return hold ? Holding(value) : NotHolding("not within " + std::string(length) + " s; last seen: " + seen);
+            return hold ? last
+                        : NotHolding((length_ms == 0 ? std::string("not now") : "not within " + std::string(length) + " s") +
+                                     "; last seen: " + seen);
         // Most of what a test waits for comes within a tenth of a second of what it did: asked
         // again every fiftieth of a second for the first fifth, then every tenth.
         Sleep(waited < 200 ? 20 : 100);
@@ -388,69 +392,133 @@ Found Watch(double seconds, std::initializer_list<Cond> conditions, bool hold)
 
 } // namespace
 
-Found Wait(double seconds, std::initializer_list<Cond> conditions)
+Found Wait(double seconds, std::initializer_list<Cond> conditions, Caller caller)
 {
+    const Step step(caller);
     return Watch(seconds, conditions, false);
 }
 
-Found Hold(double seconds, std::initializer_list<Cond> conditions)
+Found Hold(double seconds, std::initializer_list<Cond> conditions, Caller caller)
 {
+    const Step step(caller);
     return Watch(seconds, conditions, true);
 }
 
-Cond Shown(Window window) { return std::make_shared<ShownCondition>(window, true); }
-Cond Gone(Window window) { return std::make_shared<ShownCondition>(window, false); }
-Cond Foreground(Window window) { return std::make_shared<ForegroundCondition>(window); }
-Cond KeyboardFocusOn(HWND control) { return std::make_shared<KeyboardFocusCondition>(control); }
-Cond FilterHidden(const std::string &title) { return std::make_shared<FilterHiddenCondition>(title); }
+Found Now(std::initializer_list<Cond> conditions, Caller caller)
+{
+    const Step step(caller);
+    return Watch(0, conditions, false);
+}
+
+namespace {
+
+// The condition KIND, made of the ARGUMENTS, under the name its waits' reports give it.
+template <class Kind, class... Arguments> Cond Make(std::string name, Arguments... arguments)
+{
+    const std::shared_ptr<Kind> condition = std::make_shared<Kind>(arguments...);
+    condition->name = std::move(name);
+    return condition;
+}
+
+std::string Frame(unsigned frame) { return std::to_string(frame); }
+
+} // namespace
+
+Cond Shown(Window window)
+{
+    return Make<ShownCondition>(std::string("the ") + NameOf(window) + " window shown", window, true);
+}
+Cond Gone(Window window)
+{
+    return Make<ShownCondition>(std::string("the ") + NameOf(window) + " window gone or hidden", window, false);
+}
+Cond Foreground(Window window)
+{
+    return Make<ForegroundCondition>(std::string("the ") + NameOf(window) + " window in the foreground", window);
+}
+Cond KeyboardFocusOn(HWND control)
+{
+    return Make<KeyboardFocusCondition>("the keyboard focus on the " + Utf8FromWide(ClassOf(control)), control);
+}
+Cond FilterHidden(const std::string &title)
+{
+    return Make<FilterHiddenCondition>("the filter window " + title + " there, hidden", title);
+}
 Cond FrameIs(unsigned frame)
 {
-    return std::make_shared<FrameCondition>(FrameCondition::Is, false, frame);
+    return Make<FrameCondition>("the playback window at frame " + Frame(frame), FrameCondition::Is, false, frame);
 }
 Cond FrameAfter(unsigned frame)
 {
-    return std::make_shared<FrameCondition>(FrameCondition::After, false, frame);
+    return Make<FrameCondition>("the playback window past frame " + Frame(frame), FrameCondition::After, false, frame);
 }
 Cond FrameBelow(unsigned frame)
 {
-    return std::make_shared<FrameCondition>(FrameCondition::Below, false, frame);
+    return Make<FrameCondition>("the playback window below frame " + Frame(frame), FrameCondition::Below, false, frame);
 }
 Cond CursorIs(unsigned frame)
 {
-    return std::make_shared<FrameCondition>(FrameCondition::Is, true, frame);
+    return Make<FrameCondition>("the cursor at frame " + Frame(frame), FrameCondition::Is, true, frame);
 }
 Cond CursorAfter(unsigned frame)
 {
-    return std::make_shared<FrameCondition>(FrameCondition::After, true, frame);
+    return Make<FrameCondition>("the cursor past frame " + Frame(frame), FrameCondition::After, true, frame);
 }
-Cond PausedBetween(unsigned low) { return std::make_shared<PausedBetweenCondition>(low); }
-Cond ProjectOpen() { return std::make_shared<ProjectOpenCondition>(); }
-Cond FramesBetween(unsigned low, unsigned high) { return std::make_shared<FramesCondition>(low, high); }
-Cond ArrivedAmong(const Interaction &entry) { return std::make_shared<ArrivedAmongCondition>(entry); }
+Cond PausedBetween(unsigned low)
+{
+    return Make<PausedBetweenCondition>("the playback window's frame held past " + Frame(low) + ", before the last",
+                                         low);
+}
+Cond ProjectOpen() { return Make<ProjectOpenCondition>("a project of 拡張編集 open"); }
+Cond FramesBetween(unsigned low, unsigned high)
+{
+    return Make<FramesCondition>("the project " + Frame(low) + " to " + Frame(high) + " frames long", low, high);
+}
+Cond ArrivedAmong(const Interaction &entry)
+{
+    return Make<ArrivedAmongCondition>(Describe(entry) + " among the arrivals since the mark", entry);
+}
 Cond FilterShownThenHidden(const std::string &title)
 {
-    return std::make_shared<FilterShownThenHiddenCondition>(title);
+    return Make<FilterShownThenHiddenCondition>("the filter window " + title + " shown, then hidden", title);
 }
-Cond PopupItem(const std::string &item) { return std::make_shared<PopupItemCondition>(item); }
+Cond PopupItem(const std::string &item)
+{
+    return Make<PopupItemCondition>("the menu open now has " + item, item);
+}
 Cond RowSelected(const std::string &row, const std::string &key)
 {
-    return std::make_shared<RowCondition>(row, key, true);
+    return Make<RowCondition>("the row " + row + " selected, showing \"" + key + "\"", row, key, true);
 }
 Cond RowShows(const std::string &row, const std::string &key)
 {
-    return std::make_shared<RowCondition>(row, key, false);
+    return Make<RowCondition>("the row " + row + " showing \"" + key + "\"", row, key, false);
 }
-Cond DialogSays(const std::vector<std::string> &lines) { return std::make_shared<DialogSaysCondition>(lines); }
-Cond Checked(const std::string &text) { return std::make_shared<CheckedCondition>(text); }
-Cond TextBoxHolds(const std::string &text) { return std::make_shared<TextBoxCondition>(text); }
-Cond Arrived(const ExpectedArrivals &table) { return std::make_shared<ArrivedCondition>(table); }
+Cond DialogSays(const std::vector<std::string> &lines)
+{
+    std::string said;
+    for (const std::string &line : lines)
+        said += (said.empty() ? "" : " / ") + line;
+    return Make<DialogSaysCondition>("a dialog saying 「" + said + "」", lines);
+}
+Cond Checked(const std::string &text) { return Make<CheckedCondition>(text + " checked", text); }
+Cond TextBoxHolds(const std::string &text)
+{
+    return Make<TextBoxCondition>("the text box holding 「" + text + "」", text);
+}
+Cond Arrived(const ExpectedArrivals &table, Caller caller)
+{
+    const Step step(caller);
+    return Make<ArrivedCondition>(std::string(table.name) + " arrived since the mark", std::cref(table));
+}
 Cond ProbeAnswersDone(const std::string &verb, const std::string &word)
 {
-    return std::make_shared<ProbeDoneCondition>(verb, word);
+    return Make<ProbeDoneCondition>("the probe's " + verb + " " + word + " done", verb, word);
 }
 
-Found ArrivedOnly(const ExpectedArrivals &table)
+Found ArrivedOnly(const ExpectedArrivals &table, Caller caller)
 {
+    const Step step(caller);
     const Found arrived = Wait(5, {Arrived(table)});
     if (!arrived.holds)
         return arrived;
@@ -464,8 +532,9 @@ std::string ShownDialogTitle()
     return dialog ? Utf8FromWide(TitleOf(dialog)) : "";
 }
 
-void MarkArrivals()
+void MarkArrivals(Caller caller)
 {
+    const Step step(caller);
     std::vector<Interaction> arrivals;
     std::string error;
     if (!LoggedArrivals(arrivals, error))

@@ -1,8 +1,9 @@
 // What a test waits for in the editor, asked in this one process every tenth of a second (every
 // fiftieth in the first fifth of a second):
 // Wait(SECONDS, {CONDITION...}) until all hold, Hold(SECONDS, {CONDITION...}) for as long
-// as all hold. Each gives a Found for Expect: on a wait that ends in time, the last
-// condition's value (a frame, a title, a rectangle); otherwise what was seen last.
+// as all hold, Now({CONDITION...}) whether all hold now. Each gives a Found for Require: where
+// they hold, what the last condition gives (a frame, a title, a place on the screen);
+// otherwise each condition by its name, holding or not, with what it saw last.
 #pragma once
 
 #include <windows.h>
@@ -25,14 +26,17 @@ public:
     // Whether it holds only where something happened: false for one that holds where nothing
     // does (nothing arrived). A wait or a hold needs one that does.
     virtual bool SaysWhatHappened() const { return true; }
+    std::string name; // what it holds, in the report of a wait or a hold that ends without it
 };
 
 typedef std::shared_ptr<Condition> Cond;
 
 // Until all hold, at most SECONDS: holds as soon as they do.
-Found Wait(double seconds, std::initializer_list<Cond> conditions);
+Found Wait(double seconds, std::initializer_list<Cond> conditions, Caller caller = Here());
 // All hold for SECONDS: fails as soon as one does not.
-Found Hold(double seconds, std::initializer_list<Cond> conditions);
+Found Hold(double seconds, std::initializer_list<Cond> conditions, Caller caller = Here());
+// All hold now, asked once.
+Found Now(std::initializer_list<Cond> conditions, Caller caller = Here());
 
 Cond Shown(Window window);        // there and shown; its value is the title
 Cond Gone(Window window);         // not there, or hidden
@@ -70,7 +74,7 @@ Cond ProbeAnswersDone(const std::string &verb, const std::string &word);
 // What reached the playback window since the log was last marked (MarkArrivals) is the table,
 // the probe watching all along. A table that an empty log would pass is refused, but for
 // arrivals::nothing, which a wait or a hold takes only beside what the editor itself did.
-Cond Arrived(const ExpectedArrivals &table);
+Cond Arrived(const ExpectedArrivals &table, Caller caller = Here());
 
 // The title of the dialog shown now, or empty at once when there is none.
 std::string ShownDialogTitle();
@@ -78,11 +82,11 @@ std::string ShownDialogTitle();
 // The table arrived, and nothing more for a while (0.3 s, some hundred times what the editor
 // takes to handle its queue): waited for at most five, then held.
 // (The module sends as the key comes, and the editor posts its own as it handles them.)
-Found ArrivedOnly(const ExpectedArrivals &table);
+Found ArrivedOnly(const ExpectedArrivals &table, Caller caller = Here());
 
 // Marks the probe's log: what arrived before is left out of every later comparison, as a
 // test of Wine's flushes its message sequence between the phases it checks.
-void MarkArrivals();
+void MarkArrivals(Caller caller = Here());
 
 // What reached the playback window, as the probe logged it, a line an arrival, the mark shown.
 std::string ArrivalsText();

@@ -17,17 +17,11 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
     return TRUE;
 }
 
-bool IsPlayback(HWND window)
-{
-    return ClassOf(window) == editor::PLAYBACK_CLASS &&
-           TitleOf(window).rfind(editor::PLAYBACK_TITLE, 0) == 0;
-}
-
 bool IsMainWindow(HWND window)
 {
     return IsWindow(window) && ProcessOf(window) == Editor && ClassOf(window) == L"AviUtl" &&
            GetMenu(window) != nullptr && GetWindow(window, GW_OWNER) == nullptr &&
-           !IsPlayback(window);
+           !IsPlaybackWindow(window);
 }
 
 // Whether the editor's top-level window `window` is the one called `name` (not main).
@@ -35,7 +29,7 @@ bool IsNamed(HWND window, Window name)
 {
     switch (name) {
     case Window::Playback:
-        return IsPlayback(window);
+        return IsPlaybackWindow(window);
     case Window::Dialog:
         return ClassOf(window) == L"#32770" && IsWindowVisible(window);
     case Window::Timeline:
@@ -166,14 +160,28 @@ std::string ForegroundName()
     return "other";
 }
 
-bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames)
+namespace {
+
+// "[FRAME/FRAMES]" read from the title at the bracket found.
+bool FrameAt(const std::wstring &title, size_t open, unsigned &frame, unsigned &frames)
 {
-    if (window == nullptr)
-        return false;
-    const std::wstring title = TitleOf(window);
-    const size_t open = last ? title.rfind(L'[') : title.find(L'[');
-    return open != std::wstring::npos &&
-           swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+    return open != std::wstring::npos && swscanf(title.c_str() + open, L"[%u/%u]", &frame, &frames) == 2;
+}
+
+} // namespace
+
+bool PlaybackFrame(unsigned &frame, unsigned &frames)
+{
+    const HWND playback = Named(Window::Playback);
+    const std::wstring title = playback ? TitleOf(playback) : L"";
+    return FrameAt(title, title.find(L'['), frame, frames);
+}
+
+bool CursorFrame(unsigned &frame, unsigned &frames)
+{
+    const HWND main = Named(Window::Main);
+    const std::wstring title = main ? TitleOf(main) : L"";
+    return FrameAt(title, title.rfind(L'['), frame, frames);
 }
 
 bool ParseRect(const std::string &text, RECT &rect)

@@ -38,8 +38,11 @@ std::wstring TitleOf(HWND window);
 // Which of the named windows has the focus (is the foreground window): its name, or "other".
 std::string ForegroundName();
 
-// The frame a window's title shows, "... [FRAME/FRAMES]": the first such part, or the last.
-bool FrameInTitle(HWND window, bool last, unsigned &frame, unsigned &frames);
+// The frame the playback window's title shows, "... [FRAME/FRAMES]", and the video's frames.
+bool PlaybackFrame(unsigned &frame, unsigned &frames);
+// The cursor's frame the main window's title shows and the project's frames: its last
+// "[FRAME/FRAMES]", since the file's name before it may hold one.
+bool CursorFrame(unsigned &frame, unsigned &frames);
 
 // A rectangle as the probe's replies give it (probe_protocol.h), read back.
 bool ParseRect(const std::string &text, RECT &rect);

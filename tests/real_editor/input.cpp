@@ -66,8 +66,9 @@ std::string StrokeName(const Stroke &stroke)
     return (stroke.shift ? "Shift+" : "") + name;
 }
 
-void Press(std::initializer_list<Stroke> strokes)
+void Press(std::initializer_list<Stroke> strokes, Caller caller)
 {
+    const Step step(caller);
     // As a keyboard sends them, each key on its own: the modifier down, the key down, the key
     // up, the modifier up, a short while apart. All four at once are quicker than any hand, and
     // a program that reads the modifier's state as its key arrives may not see it yet.
@@ -89,8 +90,9 @@ void Press(std::initializer_list<Stroke> strokes)
     }
 }
 
-void ClickAt(POINT point, Button button, HWND onto)
+void ClickAt(POINT point, Button button, HWND onto, Caller caller)
 {
+    const Step step(caller);
     // A click lands on whatever window is at the point: one of the editor's, or the test stops
     // here, naming the window in the way (on a runner's desktop, a console or a notice); with
     // `onto`, that window or one within it. None lands on the taskbar, nor anywhere outside the
@@ -223,7 +225,7 @@ Found BroughtToForeground(HWND window)
         }
         for (DWORD start = GetTickCount(); may_come && GetTickCount() - start < 2000; Sleep(50))
             if (GetForegroundWindow() == window)
-                return Holding(std::string(ways[way]) + ", after " + std::to_string(GetTickCount() - began) +
+                return HoldingText(std::string(ways[way]) + ", after " + std::to_string(GetTickCount() - began) +
                                " ms (" + tried + ")");
         if (may_come)
             tried += "; not in the foreground after 2 s";
@@ -231,7 +233,8 @@ Found BroughtToForeground(HWND window)
     return NotHolding("the foreground window is still " + WindowSummary(GetForegroundWindow()) + ": " + tried);
 }
 
-void ClickIn(const RECT &rect, Button button, HWND onto)
+void ClickIn(const RECT &rect, Button button, HWND onto, Caller caller)
 {
+    const Step step(caller);
     ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, button, onto);
 }

@@ -26,7 +26,7 @@ inline Stroke Letter(char letter) { return {static_cast<WORD>(toupper(letter))};
 
 // Each stroke pressed and let go in turn, a tenth of a second apart; each key of it a separate
 // input, 30 ms after the one before, as a keyboard sends them.
-void Press(std::initializer_list<Stroke> strokes);
+void Press(std::initializer_list<Stroke> strokes, Caller caller = Here());
 
 // What a stroke is called in a test's report: "Space", "Shift+Space", "F9".
 std::string StrokeName(const Stroke &stroke);
@@ -37,7 +37,7 @@ enum class Button { Left, Right };
 // `onto`, the click waits, two seconds at most, until the window at the point is that one or
 // within it (a dialog just shown may not take clicks yet, and the window below it would). A
 // point outside the screen's work area (the taskbar's strip) fails, naming the taskbar.
-void ClickAt(POINT point, Button button = Button::Left, HWND onto = nullptr);
+void ClickAt(POINT point, Button button = Button::Left, HWND onto = nullptr, Caller caller = Here());
 
 // The window brought to the foreground under Windows' rules for a program that is not the
 // foreground one (foreground.h): asked with SetForegroundWindow; where Windows refuses, asked
@@ -53,4 +53,4 @@ Found BroughtToForeground(HWND window);
 bool CaptionPoint(HWND window, POINT &point, std::string &covered);
 
 // A click in the middle of the rectangle (screen coordinates).
-void ClickIn(const RECT &rect, Button button = Button::Left, HWND onto = nullptr);
+void ClickIn(const RECT &rect, Button button = Button::Left, HWND onto = nullptr, Caller caller = Here());

@@ -9,6 +9,8 @@
 //       and every visible top-level window
 //   editor-tests --desktop PATH
 //       a picture of the whole screen, as a BMP file
+//   editor-tests --costs
+//       CTest's list of the tests (tests.txt), one a line: the name and the cost
 //   editor-tests --table
 //       the tests' table for the developers' guide, a Markdown row a test
 //   editor-tests --self-test
@@ -102,6 +104,11 @@ int wmain(int argc, wchar_t **argv)
         printf("%s: %s\n", Utf8FromWide(argv[2]).c_str(), written ? "the whole screen" : "cannot write it");
         return written ? 0 : 1;
     }
+    if (argc == 2 && wcscmp(argv[1], L"--costs") == 0) {
+        for (const EditorTest &test : EditorTests())
+            printf("%s %u\n", test.name, test.cost);
+        return 0;
+    }
     if (argc == 2 && wcscmp(argv[1], L"--table") == 0) {
         for (const EditorTest &test : EditorTests())
             printf("| `real_editor_%s` | %s |\n", test.name, test.description);
@@ -175,7 +182,7 @@ int wmain(int argc, wchar_t **argv)
             test->run();
         // A test that did not quit the editor last leaves it running: it must still be.
         if (EditorEverStarted() && !EditorQuitLast())
-            Expect("the editor is still running", EditorRunning());
+            Require("the editor is still running", EditorRunning());
     } catch (const TestFailed &failure) {
         ended = true;
         todo = failure.todo;

@@ -35,7 +35,7 @@ void Picture(const std::wstring &folder, const wchar_t *name, const RECT &part)
 {
     Sleep(500); // what was just asked for drawn
     const std::wstring path = folder + L"\\" + name + L".bmp";
-    Expect(Utf8FromWide(path), WriteScreen(path, &part) ? Holding() : NotHolding("cannot write it"));
+    Require(Utf8FromWide(path), WriteScreen(path, &part) ? Holding() : NotHolding("cannot write it"));
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void TakePictures(const std::wstring &folder)
     EditorStart({}, {.video = true});
     ShortcutRows();
     const std::string dialog = Utf8FromWide(TitleOf(Named(Window::Dialog)));
-    Expect("the row " + row + " selected", AskProbe("select", {dialog, row}));
+    Require("the row " + row + " selected", AskProbe("select", {dialog, row}));
     Picture(folder, L"shortcuts", Over({Window::Dialog}));
     ShortcutSet(row, "F9");
     Picture(folder, L"shortcuts-changed", Over({Window::Dialog}));
@@ -54,7 +54,7 @@ void TakePictures(const std::wstring &folder)
 
     // The 編集 menu, and in it ポコラン, the last item, opened by the keys as a user can.
     RECT item;
-    if (!ParseRect(Expect("the menu bar's 編集", AskProbe("itemrect", {"編集"})), item))
+    if (!ParseRect(Require("the menu bar's 編集", AskProbe("itemrect", {"編集"})).text, item))
         Fail("the menu bar's 編集 is nowhere to click");
     ClickIn(item);
     Sleep(500);
@@ -67,28 +67,28 @@ void TakePictures(const std::wstring &folder)
     // at frame 1 after Shift+Space. The playback window's title shows the frame.
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video at frame 1", Wait(10, {FrameIs(1)}));
     const RECT both = Over({Window::Main, Window::Playback});
     Picture(folder, L"keys-1", both);
     Press({key::Space});
-    const std::string playing = Expect("Space plays", Wait(10, {FrameAfter(5)}));
+    const unsigned playing = Require("Space plays", Wait(10, {FrameAfter(5)})).frame;
     Picture(folder, L"keys-2", both);
-    Expect("and goes on playing", Wait(10, {FrameAfter(Number(playing) + 10)}));
+    Require("and goes on playing", Wait(10, {FrameAfter(playing + 10)}));
     Picture(folder, L"keys-3", both);
     Press({key::Space});
-    Expect("Space pauses", Wait(10, {PausedBetween(5)}));
+    Require("Space pauses", Wait(10, {PausedBetween(5)}));
     Picture(folder, L"keys-4", both);
     Sleep(1000);
     Picture(folder, L"keys-5", both);
     Press({key::ShiftSpace});
-    Expect("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
+    Require("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
     Picture(folder, L"keys-6", both);
 
     EditorFolderAfresh();
     EditorStart({.exedit = true});
     ExeditProject();
     Press({key::Space});
-    Expect("playing", Wait(10, {FrameAfter(5)}));
+    Require("playing", Wait(10, {FrameAfter(5)}));
     Picture(folder, L"exedit", Over({Window::Timeline, Window::Playback}));
     Press({key::Space});
 }

@@ -68,14 +68,6 @@ std::wstring WindowTitle(HWND window)
     return title;
 }
 
-bool IsPlaybackWindow(HWND window)
-{
-    wchar_t class_name[64] = L"";
-    GetClassNameW(window, class_name, 64);
-    return GetParent(window) == nullptr && wcscmp(class_name, editor::PLAYBACK_CLASS) == 0 &&
-           WindowTitle(window).rfind(editor::PLAYBACK_TITLE, 0) == 0;
-}
-
 // A menu item's text as the user reads it: no "&", nothing after a tab.
 std::wstring ItemText(HMENU menu, int position)
 {

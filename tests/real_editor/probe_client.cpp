@@ -47,7 +47,7 @@ Found AskProbe(const std::string &verb, const std::vector<std::string> &words, D
     reply.erase(0, number.size() + 1);
     const size_t done = sizeof ProbeDone - 1, not_done = sizeof ProbeNotDone - 1;
     if (reply.compare(0, done, ProbeDone) == 0)
-        return Holding(reply.substr(done));
+        return HoldingText(reply.substr(done));
     if (reply.compare(0, not_done, ProbeNotDone) == 0)
         return NotHolding("the probe, asked " + request + ": " + WithoutLineEnd(reply.substr(not_done)));
     return NotHolding("the probe's reply to " + verb + " has no status: " + WithoutLineEnd(reply));

@@ -9,7 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "editor.h"
 #include "text.h"
+
+// The editor's playback window: top-level, of its class, its title starting with 再生ウィンドウ
+// (the frame follows). The program and the probe inside the editor recognise it by this alone.
+inline bool IsPlaybackWindow(HWND window)
+{
+    wchar_t class_name[64] = L"", title[512] = L"";
+    GetClassNameW(window, class_name, 64);
+    InternalGetWindowText(window, title, 512);
+    return GetParent(window) == nullptr && wcscmp(class_name, editor::PLAYBACK_CLASS) == 0 &&
+           wcsncmp(title, editor::PLAYBACK_TITLE, wcslen(editor::PLAYBACK_TITLE)) == 0;
+}
 
 // A title of one of the module's filter windows: ポコラン or, from a folder below plugins,
 // "<FOLDER>ポコラン".

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check.h"
+#include "conditions.h"
 #include "expected.h"
 #include "input.h"
 #include "manifest.h"
@@ -53,32 +54,68 @@ void Sha384Examples()
     DeleteFileW(path.c_str());
 }
 
-// A table that differs in one part: the difference is that part's alone, and says why.
-void SetupDifferences()
+// A setup's part is named whole, so that a difference known in aviutl-1.10 (KnownIn(InSetup(…)))
+// applies in that part's setups alone.
+void PartsNamedWhole()
 {
-    const Interaction sent = CommandSent(Role::Playback, editor::PLAYBACK_PLAY_PAUSE);
-    const ExpectedArrivals table = {"differing", "a table that differs in one part", {sent},
-                                    {{"aviutl-1.10", {sent, sent}, "the part's own reason"}}};
     const struct {
         std::vector<std::string> parts;
-        size_t arrivals;
-        const char *why;
+        bool has;
     } cases[] = {
-        {{"aviutl-1.10", "exedit-0.92"}, 2, " (with aviutl-1.10: the part's own reason)"},
-        {{"aviutl-1.00", "exedit-0.92"}, 1, ""},
-        {{"aviutl-1.10.other", "exedit-0.93rc1"}, 1, ""},
+        {{"aviutl-1.10", "exedit-0.92"}, true},
+        {{"aviutl-1.00", "exedit-0.92"}, false},
+        {{"aviutl-1.10.other", "exedit-0.93rc1"}, false},
     };
     for (const auto &row : cases) {
         SetupPartsInstead(row.parts);
-        std::string why;
-        const size_t arrivals = ArrivalsHere(table, why).size();
-        Check("in the setup " + row.parts[0] + ", " + row.parts[1] + ": " + std::to_string(row.arrivals) +
-                  " arrivals" + (*row.why ? ", saying why" : ""),
-              arrivals == row.arrivals && why == row.why
-                  ? Holding()
-                  : NotHolding(std::to_string(arrivals) + " arrivals, and \"" + why + "\""));
+        Check("in the setup " + row.parts[0] + ", " + row.parts[1] + ": aviutl-1.10 " +
+                  (row.has ? "is a part of it" : "is not"),
+              InSetup("aviutl-1.10") == row.has ? Holding() : NotHolding("InSetup says the reverse"));
     }
     SetupPartsInstead({});
+}
+
+// A check in a step is reported at the line the step was called from first, in every step it
+// is in, and no longer once the steps are done.
+void CheckPlaces()
+{
+    const Caller test_line = Here(), step_line = Here();
+    const std::string wanted = CheckPlace(test_line) + " › " + CheckPlace(step_line) + " › self_test.cpp:";
+    std::string place;
+    {
+        const Step first(test_line), second(step_line);
+        place = CheckPlace();
+    }
+    Check("a check two steps deep: at the test's line, then the step's, then its own (" + place + ")",
+          place.rfind(wanted, 0) == 0 && place.find(" › ", wanted.size()) == std::string::npos
+              ? Holding()
+              : NotHolding("not " + wanted + "N"));
+    const std::string after = CheckPlace();
+    Check("after the steps, at its own line alone (" + after + ")",
+          after.find(" › ") == std::string::npos ? Holding() : NotHolding("it is " + after));
+}
+
+// A condition that gives what it is made with, for the wait's report.
+struct Giving : Condition {
+    Found found;
+    Giving(const std::string &what, Found found) : found(std::move(found)) { name = what; }
+    Found Ask(DWORD) override { return found; }
+};
+
+// A wait that ends without its conditions names each, holding or not, with what it saw last;
+// one whose conditions hold gives what the last one found.
+void WaitsNameTheirConditions()
+{
+    const Cond held = std::make_shared<Giving>("the frame held", HoldingFrame(7));
+    const Cond not_held = std::make_shared<Giving>("the playback window past frame 5", NotHolding("frame 1 of 3000"));
+    const Found now = Now({held, not_held});
+    const std::string wanted =
+        "[the frame held] holds; [the playback window past frame 5] does not hold: frame 1 of 3000";
+    Check("a wait that ends without its conditions names each: " + now.seen,
+          !now.holds && now.seen.find(wanted) != std::string::npos ? Holding() : NotHolding("not \"" + wanted + "\""));
+    const Found both = Now({not_held, held, held});
+    Check("one whose conditions all hold gives the last one's frame",
+          Now({held}).frame == 7 && !both.holds ? Holding() : NotHolding("it does not"));
 }
 
 // The one way a test reads lines (text.h): a whole line, and a key's value, never a prefix of
@@ -163,10 +200,12 @@ void SelfTest()
     Check("the manifest's mend, on its table and on a copy of this program",
           manifest.empty() ? Holding() : NotHolding(manifest));
     Sha384Examples();
+    PartsNamedWhole();
+    CheckPlaces();
+    WaitsNameTheirConditions();
     LineReading();
     CaptionPoints();
-    SetupDifferences();
-    ExpectFailing("a known difference whose check holds fails, as gone",
-                  [] { Expect("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },
+    RequireFailing("a known difference whose check holds fails, as gone",
+                  [] { Require("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },
                   "it unexpectedly passed, though known not to hold here (known not to hold here)");
 }

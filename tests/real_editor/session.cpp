@@ -186,7 +186,7 @@ void LayOut(const Layout &layout)
         if (part.rfind("patch.aul", 0) != 0 || !Session.host_files_instead)
             found.push_back(part);
     if (!wanted.empty())
-        Expect("the setup is the one this run tests (" + std::string(expected) + ")",
+        Require("the setup is the one this run tests (" + std::string(expected) + ")",
                wanted == found ? Holding() : NotHolding("it is " + parts));
     CodePage932Given(exe);
 }
@@ -225,7 +225,7 @@ Found Ready(DWORD deadline)
 // What the editor's process has loaded from its folder: the modules' full paths.
 std::vector<std::wstring> LoadedModules()
 {
-    const std::string listed = Expect("the modules loaded in the editor's process listed", AskProbe("modules"));
+    const std::string listed = Require("the modules loaded in the editor's process listed", AskProbe("modules")).text;
     std::vector<std::wstring> modules;
     for (const std::string &line : Lines(listed))
         modules.push_back(WideFromUtf8(line));
@@ -250,8 +250,8 @@ Found Loaded(const std::vector<std::wstring> &modules, const std::wstring &name)
 // Every start's checks: the code page, and the modules it must have loaded.
 void StartChecks()
 {
-    const std::string code_page = WithoutLineEnd(Expect("the editor's code page asked", AskProbe("codepage")));
-    Expect("the editor runs in code page 932, the module's",
+    const std::string code_page = WithoutLineEnd(Require("the editor's code page asked", AskProbe("codepage")).text);
+    Require("the editor runs in code page 932, the module's",
            code_page == "932" ? Holding()
                               : NotHolding("it runs in code page " + code_page +
                                            ": neither the system's code page nor its manifest "
@@ -263,17 +263,17 @@ void StartChecks()
     // The editor's work area is the one the test places its windows and clicks in: the screen
     // less the taskbar's strip, from SystemParametersInfo and from its monitor alike.
     const std::string ours = WorkAreaText();
-    const std::string editors = WithoutLineEnd(Expect("the editor's work area asked", AskProbe("workarea")));
-    Expect("the editor's work area is this program's, " + ours + ", by SystemParametersInfo and by its monitor",
+    const std::string editors = WithoutLineEnd(Require("the editor's work area asked", AskProbe("workarea")).text);
+    Require("the editor's work area is this program's, " + ours + ", by SystemParametersInfo and by its monitor",
            editors == ours + "\t" + ours ? Holding() : NotHolding("the editor has " + editors));
     const std::vector<std::wstring> modules = LoadedModules();
     const std::wstring exedit = Session.exedit_in == L"." ? L"exedit.auf" : Session.exedit_in + L"\\exedit.auf";
     if (Session.exedit && GetFileAttributesW(EditorFile(exedit).c_str()) != INVALID_FILE_ATTRIBUTES)
-        Expect("the editor loaded 拡張編集 (" + Utf8FromWide(exedit) + ")", Loaded(modules, exedit));
+        Require("the editor loaded 拡張編集 (" + Utf8FromWide(exedit) + ")", Loaded(modules, exedit));
     if (!Session.files.host_files.empty())
         for (const std::wstring &name : Entries(Session.files.host_files))
             if (IsPlugin(name))
-                Expect("the editor loaded " + Utf8FromWide(name) + " (POKORAN_HOST_FILES)",
+                Require("the editor loaded " + Utf8FromWide(name) + " (POKORAN_HOST_FILES)",
                        Loaded(modules, name));
 }
 
@@ -468,18 +468,19 @@ void Launch(const Start &start)
     Session.quit_last = false;
     Session.ever_started = true;
     SetEditorProcess(started.dwProcessId);
-    Expect("the editor started: its main window shown, waiting for input, the probe in and watching",
+    Require("the editor started: its main window shown, waiting for input, the probe in and watching",
            Ready(GetTickCount() + 60000));
     StartChecks();
     ClearTheWay(started.dwProcessId);
     Say("its main window brought to the foreground: " +
-        Expect("the editor's main window in the foreground", BroughtToForeground(Named(Window::Main))));
+        Require("the editor's main window in the foreground", BroughtToForeground(Named(Window::Main))).text);
 }
 
 } // namespace
 
-void EditorStart(const Layout &layout, const Start &start)
+void EditorStart(const Layout &layout, const Start &start, Caller caller)
 {
+    const Step step(caller);
     if (layout.exedit && !Session.exedit)
         Fail("the test starts 拡張編集 without saying in its table that it needs it");
     if (Session.laid_out)
@@ -489,23 +490,22 @@ void EditorStart(const Layout &layout, const Start &start)
     Launch(start);
 }
 
-void EditorRestart(const Start &start)
+void EditorRestart(const Start &start, Caller caller)
 {
+    const Step step(caller);
     if (!Session.laid_out)
         Fail("EditorRestart with no folder laid out: the first start is EditorStart");
     Launch(start);
 }
 
-void EditorQuit()
+void EditorQuit(Caller caller)
 {
+    const Step step(caller);
     RECT item;
-    if (!ParseRect(Expect("the menu bar's ファイル", AskProbe("itemrect", {"ファイル"})), item))
+    if (!ParseRect(Require("the menu bar's ファイル", AskProbe("itemrect", {"ファイル"})).text, item))
         Fail("the menu bar's ファイル is nowhere to click");
     ClickIn(item);
-    RECT quit;
-    if (!ParseRect(Expect("ファイル open, with 終了", Wait(5, {PopupItem("終了")})), quit))
-        Fail("終了 is nowhere to click");
-    ClickIn(quit);
+    ClickIn(Require("ファイル open, with 終了", Wait(5, {PopupItem("終了")})).rect);
     if (WaitForSingleObject(Session.editor, 20000) != WAIT_OBJECT_0) {
         std::string dialog;
         if (const HWND shown = Named(Window::Dialog))
@@ -522,7 +522,7 @@ void EditorQuit()
     SetEditorProcess(0);
     char hex[16];
     snprintf(hex, sizeof hex, "%#lx", static_cast<unsigned long>(code));
-    Expect("the editor ended through ファイル → 終了, with no fault",
+    Require("the editor ended through ファイル → 終了, with no fault",
            !asked            ? NotHolding("its exit code cannot be asked (GetExitCodeProcess: error " +
                                           std::to_string(error) + ")")
            : code < 0x80000000 ? Holding()
@@ -530,14 +530,16 @@ void EditorQuit()
     Session.quit_last = true;
 }
 
-void EditorStop()
+void EditorStop(Caller caller)
 {
+    const Step step(caller);
     EndEditor();
     Session.quit_last = false;
 }
 
-void EditorFolderAfresh()
+void EditorFolderAfresh(Caller caller)
 {
+    const Step step(caller);
     EditorStop();
     RemoveTree(Session.folder);
     Session.laid_out = false;
@@ -559,8 +561,9 @@ bool EditorQuitLast() { return Session.quit_last; }
 
 bool EditorEverStarted() { return Session.ever_started; }
 
-void ModuleAdd(const std::wstring &folder)
+void ModuleAdd(const std::wstring &folder, Caller caller)
 {
+    const Step step(caller);
     const std::wstring target = Session.folder + L"\\" + folder;
     for (size_t slash = target.find(L'\\', Session.folder.size() + 1); slash != std::wstring::npos;
          slash = target.find(L'\\', slash + 1))
@@ -570,14 +573,16 @@ void ModuleAdd(const std::wstring &folder)
         Fail("cannot put pokoran.auf in " + Utf8FromWide(target));
 }
 
-void ModuleRemove(const std::wstring &folder)
+void ModuleRemove(const std::wstring &folder, Caller caller)
 {
+    const Step step(caller);
     if (!DeleteFileW((Session.folder + L"\\" + folder + L"\\pokoran.auf").c_str()))
         Fail("cannot remove pokoran.auf from " + Utf8FromWide(folder));
 }
 
-void AviutlEmbedding(const std::string &manifest)
+void AviutlEmbedding(const std::string &manifest, Caller caller)
 {
+    const Step step(caller);
     if (Session.laid_out)
         Fail("the manifest for aviutl.exe is given before the editor's first start");
     Session.manifest_embedded_first = manifest;
@@ -589,14 +594,16 @@ std::string EditorManifest()
     return EmbeddedManifest(EditorFile(L"aviutl.exe"), manifest) ? manifest : "";
 }
 
-void EditorFolderLaidOut(const Layout &layout)
+void EditorFolderLaidOut(const Layout &layout, Caller caller)
 {
+    const Step step(caller);
     if (!Session.laid_out)
         LayOut(layout);
 }
 
-void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files)
+void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files, Caller caller)
 {
+    const Step step(caller);
     if (Session.laid_out)
         Fail("the host files are given before the editor's first start");
     Session.files.host_files = Session.work + L"\\host-files";

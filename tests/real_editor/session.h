@@ -54,18 +54,18 @@ void SessionEnd(bool failed);
 // has (setup.h), and with POKORAN_EXPECT_SETUP ("aviutl-1.10 exedit-0.92 patch.aul-r42", as the
 // editors workflow gives it) fails when that is not the setup. Fails when the folder is laid
 // out already: a layout asked for then would not be had.
-void EditorStart(const Layout &layout = {}, const Start &start = {});
+void EditorStart(const Layout &layout = {}, const Start &start = {}, Caller caller = Here());
 // A later start in the folder as the editor and the test left it, in the same way.
-void EditorRestart(const Start &start = {});
+void EditorRestart(const Start &start = {}, Caller caller = Here());
 // Quits the editor as a user does, through ファイル → 終了 clicked in its menu bar, and waits
 // until it has ended, with no fault.
-void EditorQuit();
+void EditorQuit(Caller caller = Here());
 // Ends the editor at once, keeping its folder and its settings there for the next start. For
 // what the editor saves, quit it as a user does instead.
-void EditorStop();
+void EditorStop(Caller caller = Here());
 Found EditorRunning();
 // The editor ended and its folder removed: the next start lays it out afresh.
-void EditorFolderAfresh();
+void EditorFolderAfresh(Caller caller = Here());
 // Whether the editor was quit, not stopped, last: a test ended that way leaves no editor.
 bool EditorQuitLast();
 // Whether the test started the editor at all.
@@ -73,20 +73,20 @@ bool EditorEverStarted();
 
 // pokoran.auf put into, or taken out of, a folder of the editor's folder, as a user does while
 // the editor is not running.
-void ModuleAdd(const std::wstring &folder);
-void ModuleRemove(const std::wstring &folder);
+void ModuleAdd(const std::wstring &folder, Caller caller = Here());
+void ModuleRemove(const std::wstring &folder, Caller caller = Here());
 
 // The session's host files, for the test of the check of them: a folder of the session's own,
 // made now, with the files given (name, content), in place of POKORAN_HOST_FILES.
-void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files);
+void HostFilesInstead(const std::vector<std::pair<std::wstring, std::string>> &files, Caller caller = Here());
 
 // For the test of the manifest's mend: the session's aviutl.exe as if it were given embedding
 // MANIFEST (its copy made to embed it before anything else), and what that copy embeds once
 // the session has laid it out ("" for none).
-void AviutlEmbedding(const std::string &manifest);
+void AviutlEmbedding(const std::string &manifest, Caller caller = Here());
 std::string EditorManifest();
 // The editor's folder laid out as its first start lays it out, without starting it.
-void EditorFolderLaidOut(const Layout &layout = {});
+void EditorFolderLaidOut(const Layout &layout = {}, Caller caller = Here());
 
 // A file of the editor's folder, as the editor writes it (aviutl.ini, aviutl.key).
 std::wstring EditorFile(const std::wstring &name);

@@ -1,8 +1,8 @@
 // The setup a session runs in: which of the editor's parts it was given, named as the fetcher's
 // table names them (aviutl-1.10, exedit-0.93rc1, patch.aul-r42), by their main files' hashes.
 // Where a setup behaves otherwise than AviUtl 1.00 with 拡張編集 0.92 in what a test sees, the
-// test's table says so for that part, and why (expected.h), as Wine's tests mark what differs
-// between Windows versions.
+// check says so for that part, and why (KnownIn(InSetup(PART), WHY), check.h), as Wine's tests
+// mark what differs between Windows versions.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "steps.h"
 
-#include <stdlib.h>
 
 #include <algorithm>
 
@@ -29,59 +28,63 @@ RECT RectFrom(const std::string &what, const std::string &text)
 }
 
 // Waits, within 10 s, for a dialog to show, and gives its title.
-std::string ExpectDialog()
+std::string RequireDialog()
 {
-    return Expect("a dialog shown", Wait(10, {Shown(Window::Dialog)}));
+    return Require("a dialog shown", Wait(10, {Shown(Window::Dialog)})).text;
 }
 
 } // namespace
 
-unsigned Number(const std::string &text) { return static_cast<unsigned>(strtoul(text.c_str(), nullptr, 10)); }
-
-RECT ExpectWorkArea()
+RECT RequireWorkArea(Caller caller)
 {
+    const Step step(caller);
     RECT area;
     if (!WorkArea(area))
         Fail("the screen's work area asked (SystemParametersInfo): error " + std::to_string(GetLastError()));
     return area;
 }
 
-unsigned PlayedThenPaused(const Stroke &key)
+unsigned PlayedThenPaused(const Stroke &key, Caller caller)
 {
+    const Step step(caller);
     const std::string name = StrokeName(key);
     Press({key});
-    Expect(name + " plays", Wait(10, {FrameAfter(5)}));
+    Require(name + " plays", Wait(10, {FrameAfter(5)}));
     Press({key});
-    const std::string held = Expect(name + " again pauses: the frame holds past 5, before the last",
-                                    Wait(10, {PausedBetween(5)}));
-    Expect("and holds the frame, " + held, Hold(1, {FrameIs(Number(held))}));
-    return Number(held);
+    const unsigned held = Require(name + " again pauses: the frame holds past 5, before the last",
+                                  Wait(10, {PausedBetween(5)})).frame;
+    Require("and holds the frame, " + std::to_string(held), Hold(1, {FrameIs(held)}));
+    return held;
 }
 
-void MenuInvoke(const std::string &path)
+void MenuInvoke(const std::string &path, Caller caller)
 {
-    const std::string posted = Expect(path + " chosen", AskProbe("invoke", {path}));
+    const Step step(caller);
+    const std::string posted = Require(path + " chosen", AskProbe("invoke", {path})).text;
     const size_t mark = posted.find_last_of(' ');
     if (posted.rfind("posted ", 0) != 0 || mark == std::string::npos)
         Fail("the probe did not post " + path + "'s command: " + posted);
-    Expect("and the editor took it", Wait(10, {ProbeAnswersDone("taken", WithoutLineEnd(posted.substr(mark + 1)))}));
+    Require("and the editor took it", Wait(10, {ProbeAnswersDone("taken", WithoutLineEnd(posted.substr(mark + 1)))}));
 }
 
-std::string MenuItems(const std::string &path)
+std::string MenuItems(const std::string &path, Caller caller)
 {
-    return Expect("the menu " + path + " read", AskProbe("menu", {path}));
+    const Step step(caller);
+    return Require("the menu " + path + " read", AskProbe("menu", {path})).text;
 }
 
-std::vector<std::string> MenuTexts(const std::string &path)
+std::vector<std::string> MenuTexts(const std::string &path, Caller caller)
 {
+    const Step step(caller);
     std::vector<std::string> texts;
     for (const std::string &line : Lines(MenuItems(path)))
         texts.push_back(line.substr(0, line.find('\t')));
     return texts;
 }
 
-void ClickWindow(Window window, unsigned x, unsigned y, Button button)
+void ClickWindow(Window window, unsigned x, unsigned y, Button button, Caller caller)
 {
+    const Step step(caller);
     const HWND found = Named(window);
     RECT client;
     if (found == nullptr || !GetClientRect(found, &client))
@@ -91,21 +94,23 @@ void ClickWindow(Window window, unsigned x, unsigned y, Button button)
     ClickAt(point, button, found);
 }
 
-void PopupClick(const std::string &item)
+void PopupClick(const std::string &item, Caller caller)
 {
-    ClickIn(RectFrom(item, Expect("the menu open now has " + item, Wait(5, {PopupItem(item)}))));
+    const Step step(caller);
+    ClickIn(Require("the menu open now has " + item, Wait(5, {PopupItem(item)})).rect);
 }
 
-void PlaybackBesideMain()
+void PlaybackBesideMain(Caller caller)
 {
-    if (!Wait(0, {Shown(Window::Playback)}).holds) {
+    const Step step(caller);
+    if (!Now({Shown(Window::Playback)}).holds) {
         MenuInvoke("表示/再生ウィンドウの表示");
-        Expect("the playback window shown", Wait(10, {Shown(Window::Playback)}));
+        Require("the playback window shown", Wait(10, {Shown(Window::Playback)}));
     }
     RECT main, playback;
     if (!GetWindowRect(Named(Window::Main), &main) || !GetWindowRect(Named(Window::Playback), &playback))
         Fail("cannot measure the main window and the playback window");
-    const RECT screen = ExpectWorkArea();
+    const RECT screen = RequireWorkArea();
     // To the right of the main window where the screen has room, otherwise below it.
     const LONG width = playback.right - playback.left, height = playback.bottom - playback.top;
     POINT at{main.right + 8, main.top};
@@ -118,18 +123,20 @@ void PlaybackBesideMain()
         Fail("cannot move the playback window");
 }
 
-void FocusMain()
+void FocusMain(Caller caller)
 {
+    const Step step(caller);
     ClickWindow(Window::Main, 50, 40);
-    Expect("the main window's picture clicked: the main window has the focus",
+    Require("the main window's picture clicked: the main window has the focus",
            Wait(5, {Foreground(Window::Main)}));
 }
 
-void PressButton(const std::string &text)
+void PressButton(const std::string &text, Caller caller)
 {
+    const Step step(caller);
     // Clicked once the dialog is up and active, as a user clicks it: a click that comes while
     // the menu that opened it still closes is lost.
-    Expect("the dialog in the foreground", Wait(5, {Foreground(Window::Dialog)}));
+    Require("the dialog in the foreground", Wait(5, {Foreground(Window::Dialog)}));
     const HWND dialog = Named(Window::Dialog);
     const std::wstring wide = WideFromUtf8(text);
     for (HWND child : dialog ? Children(dialog) : std::vector<HWND>()) {
@@ -137,7 +144,7 @@ void PressButton(const std::string &text)
         if (ClassOf(child) == L"Button" && TitleOf(child) == wide && GetWindowRect(child, &rect)) {
             // A dialog taller than the screen (the system settings on 1024 x 768) is moved up
             // until the button shows, as a user moves it.
-            const RECT work = ExpectWorkArea();
+            const RECT work = RequireWorkArea();
             if (rect.bottom > work.bottom) {
                 RECT frame;
                 GetWindowRect(dialog, &frame);
@@ -160,22 +167,25 @@ void PressButton(const std::string &text)
     Fail("no button " + text + " in the dialog shown");
 }
 
-void DialogOk(const std::string &what)
+void DialogOk(const std::string &what, Caller caller)
 {
+    const Step step(caller);
     PressButton("OK");
-    Expect(what + " closed with OK", Wait(10, {Gone(Window::Dialog)}));
+    Require(what + " closed with OK", Wait(10, {Gone(Window::Dialog)}));
 }
 
-void DialogCancel(const std::string &what)
+void DialogCancel(const std::string &what, Caller caller)
 {
+    const Step step(caller);
     const HWND dialog = Named(Window::Dialog);
     if (dialog == nullptr || !PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0))
         Fail("no dialog to cancel: " + what);
-    Expect(what + " closed with キャンセル", Wait(10, {Gone(Window::Dialog)}));
+    Require(what + " closed with キャンセル", Wait(10, {Gone(Window::Dialog)}));
 }
 
-std::vector<std::string> DialogTexts()
+std::vector<std::string> DialogTexts(Caller caller)
 {
+    const Step step(caller);
     const HWND dialog = Named(Window::Dialog);
     if (dialog == nullptr)
         Fail("no dialog to read");
@@ -188,12 +198,13 @@ std::vector<std::string> DialogTexts()
     return texts;
 }
 
-std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts)
+std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts, Caller caller)
 {
+    const Step step(caller);
     MenuInvoke("ファイル/環境設定/ショートカットキーの設定");
-    const std::string title = ExpectDialog();
+    const std::string title = RequireDialog();
     std::vector<std::string> rows;
-    for (std::string row : Lines(Expect("the shortcut-key dialog's rows read", AskProbe("rows", {title})))) {
+    for (std::string row : Lines(Require("the shortcut-key dialog's rows read", AskProbe("rows", {title})).text)) {
         const size_t tab = row.find('\t');
         if (tab != std::string::npos)
             row.replace(tab, 1, " = ");
@@ -207,9 +218,10 @@ std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts)
     return rows;
 }
 
-void ExpectShortcutRows(const std::string &what, const std::vector<std::string> &texts,
-                        const std::vector<std::string> &rows)
+void CheckShortcutRows(const std::string &what, const std::vector<std::string> &texts,
+                        const std::vector<std::string> &rows, Caller caller)
 {
+    const Step step(caller);
     const std::vector<std::string> got = ShortcutRows(texts);
     std::string expected_text, got_text;
     for (const std::string &row : rows)
@@ -232,7 +244,7 @@ std::string ShortcutRowSelected(const std::string &row)
     if (dialog == nullptr)
         Fail("no shortcut-key dialog");
     const std::string title = Utf8FromWide(TitleOf(dialog));
-    Expect("the row " + row + " selected", AskProbe("select", {title, row}));
+    Require("the row " + row + " selected", AskProbe("select", {title, row}));
     return title;
 }
 
@@ -240,77 +252,82 @@ std::string ShortcutRowSelected(const std::string &row)
 void ShortcutKeyClicked(const std::string &title, const std::string &row, const std::string &key,
                         const std::string &shown)
 {
-    ClickIn(RectFrom(key, Expect("the key " + key + " in the list of keys", AskProbe("choice", {title, key}))));
-    Expect("the key " + key + " clicked: " + row + " shows " + (shown.empty() ? "none" : shown),
+    ClickIn(RectFrom(key, Require("the key " + key + " in the list of keys", AskProbe("choice", {title, key})).text));
+    Require("the key " + key + " clicked: " + row + " shows " + (shown.empty() ? "none" : shown),
            Wait(5, {RowSelected(row, shown)}));
 }
 
 } // namespace
 
-void ShortcutSet(const std::string &row, const std::string &key)
+void ShortcutSet(const std::string &row, const std::string &key, Caller caller)
 {
+    const Step step(caller);
     const std::string title = ShortcutRowSelected(row);
     ShortcutKeyClicked(title, row, key, key == "なし" ? "" : key);
 }
 
-void ShortcutSetShifted(const std::string &row, const std::string &key, const std::string &shown)
+void ShortcutSetShifted(const std::string &row, const std::string &key, const std::string &shown, Caller caller)
 {
+    const Step step(caller);
     const std::string title = ShortcutRowSelected(row);
     // Ticked once the row is selected, which sets the boxes to its own key's (none ticked for
     // a row without a key).
     PressButton("Shift");
-    Expect("the Shift box ticked", Wait(5, {Checked("Shift")}));
+    Require("the Shift box ticked", Wait(5, {Checked("Shift")}));
     ShortcutKeyClicked(title, row, key, shown);
 }
 
-void ShortcutGiven(const std::string &row, const std::string &key)
+void ShortcutGiven(const std::string &row, const std::string &key, Caller caller)
 {
+    const Step step(caller);
     ShortcutRows();
     ShortcutSet(row, key);
     DialogOk("the shortcut-key dialog");
 }
 
-void ExeditNewProject()
+void ExeditNewProject(Caller caller)
 {
+    const Step step(caller);
     MenuInvoke("設定/拡張編集の設定");
-    Expect("the timeline shown", Wait(10, {Shown(Window::Timeline)}));
+    Require("the timeline shown", Wait(10, {Shown(Window::Timeline)}));
     ClickWindow(Window::Timeline, 50, 60, Button::Right);
     PopupClick("新規プロジェクトの作成");
-    ExpectDialog();
+    RequireDialog();
     DialogOk("the dialog 新規プロジェクトの作成");
 }
 
-unsigned ExeditProject()
+unsigned ExeditProject(Caller caller)
 {
+    const Step step(caller);
     ExeditNewProject();
     // The video dropped on layer 1, at its start, once the timeline's title shows the project:
     // the probe finds the timeline by its title, which changes as the project opens, a moment
     // after the main window's (a drop made by the title before was lost, the layer left empty).
     // The video is on the timeline once the project is as long as it.
-    const std::string timeline = Expect("the project open", Wait(10, {ProjectOpen()}));
-    Expect("the video dropped on layer 1",
+    const std::string timeline = Require("the project open", Wait(10, {ProjectOpen()})).text;
+    Require("the video dropped on layer 1",
            AskProbe("drop", {timeline, std::to_string(TimelineLayerStart) + " " + std::to_string(TimelineLayer1Middle),
                              Utf8FromWide(VideoFile())}));
     // The project's 30 frames a second (新規プロジェクトの作成's own) hold the video's length in
     // three times its frames, from where it was dropped, a few frames in.
     const unsigned length = TestVideoFrames * 30 / TestVideoRate;
-    Expect("the video on the timeline: the project as long as it, " + std::to_string(length) +
+    Require("the video on the timeline: the project as long as it, " + std::to_string(length) +
                " frames at 30 a second, and at most a second more from where it was dropped",
            Wait(10, {FramesBetween(length, length + 30)}));
     PlaybackBesideMain();
     ClickWindow(Window::Timeline, 15, 85); // an empty layer, near the start
-    const unsigned cursor =
-        Number(Expect("the timeline clicked: its cursor there", Wait(10, {CursorAfter(1)})));
+    const unsigned cursor = Require("the timeline clicked: its cursor there", Wait(10, {CursorAfter(1)})).frame;
     Say("the cursor at frame " + std::to_string(cursor));
     return cursor;
 }
 
-void ExeditTextObject()
+void ExeditTextObject(Caller caller)
 {
+    const Step step(caller);
     ExeditNewProject();
-    Expect("the project open", Wait(10, {ProjectOpen()}));
+    Require("the project open", Wait(10, {ProjectOpen()}));
     ClickWindow(Window::Timeline, 30, 40, Button::Right);
     PopupClick("メディアオブジェクトの追加");
     PopupClick("テキスト");
-    Expect("the テキスト object's settings dialog shown", Wait(10, {Shown(Window::Settings)}));
+    Require("the テキスト object's settings dialog shown", Wait(10, {Shown(Window::Settings)}));
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "conditions.h"
+#include "expected.h"
 #include "manifest.h"
 #include "probe_client.h"
 #include "probe_protocol.h"
@@ -62,12 +63,13 @@ Found FilterCount(size_t expected)
 }
 
 // The editor's windows right after it started: no dialog among them.
-void ExpectNoDialog()
+void RequireNoDialog(Caller caller = Here())
 {
+    const Step step(caller);
     for (HWND window : EditorWindows())
         if (ClassOf(window) == L"#32770" && IsWindowVisible(window))
             Fail("no dialog as the editor starts: it shows \"" + Utf8FromWide(TitleOf(window)) + "\"");
-    Expect("no dialog as the editor starts", Holding());
+    Require("no dialog as the editor starts", Holding());
 }
 
 Found SameTexts(const std::vector<std::string> &got, const std::vector<std::string> &expected)
@@ -106,10 +108,11 @@ Found FileHasSetting(const std::wstring &path, const std::string &key, const std
 const std::string ModuleInfoLine = "ポコラン ( pokoran.auf )";
 
 // The lines of その他 → プラグインフィルタ情報, each said; the dialog then closed with its OK.
-std::vector<std::string> PluginInfoLines()
+std::vector<std::string> PluginInfoLines(Caller caller = Here())
 {
+    const Step step(caller);
     MenuInvoke("その他/プラグインフィルタ情報");
-    Expect("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
+    Require("プラグインフィルタ情報 shown", Wait(10, {Shown(Window::Dialog)}));
     std::vector<std::string> lines;
     for (const std::string &text : DialogTexts())
         for (const std::string &shown : Lines(text)) {
@@ -122,8 +125,9 @@ std::vector<std::string> PluginInfoLines()
 
 // Whether the editor shows the module as loaded, each place it would: a filter window, 編集 →
 // ポコラン, and its line of プラグインフィルタ情報.
-void CheckModuleShown(const std::string &where, bool loaded)
+void CheckModuleShown(const std::string &where, bool loaded, Caller caller = Here())
 {
+    const Step step(caller);
     Check(where + (loaded ? ": one filter window" : ": no filter window"), FilterCount(loaded ? 1 : 0));
     const std::vector<std::string> edit = MenuTexts("編集");
     Check(std::string(loaded ? "編集 holds" : "編集 has no") + " ポコラン",
@@ -137,29 +141,29 @@ void CheckModuleShown(const std::string &where, bool loaded)
 void Startup()
 {
     EditorStart();
-    ExpectNoDialog();
+    RequireNoDialog();
     Check("exactly one filter window ポコラン", FilterCount(1));
-    Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
+    Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
 }
 
 void StartupBaseline()
 {
     EditorStart({.module_in = {}});
-    ExpectNoDialog();
+    RequireNoDialog();
     Check("no filter window ポコラン without the module", FilterCount(0));
 }
 
 void ExeditStartup()
 {
     EditorStart({.exedit = true});
-    ExpectNoDialog();
+    RequireNoDialog();
     Check("exactly one filter window ポコラン", FilterCount(1));
-    Expect("the filter window ポコラン is hidden", Wait(0, {FilterHidden("ポコラン")}));
+    Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
     Found timeline = NotHolding("no window 拡張編集 among the editor's");
     for (HWND window : EditorWindows())
         if (ClassOf(window) == L"AviUtl" && GetMenu(window) == nullptr && TitleOf(window) == TimelineTitle)
             timeline = Holding();
-    Expect("拡張編集's window is there", timeline);
+    Require("拡張編集's window is there", timeline);
 }
 
 void Menus()
@@ -167,41 +171,48 @@ void Menus()
     EditorStart();
     Check("編集 → ポコラン holds 再生/一時停止, then 停止",
           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
-    ExpectShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
+    CheckShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
 }
+
+const ExpectedArrivals PlayPauseStop = {
+    "play_pause_stop", "Space, Space, Shift+Space: it plays, pauses, stops",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_STOP)}};
 
 void Playback()
 {
     EditorStart({}, {.video = true});
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     const unsigned held = PlayedThenPaused(key::Space);
     Press({key::ShiftSpace});
-    Expect("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
-    Expect("sent to the editor's playback window from its own thread: 105, 105, 101, lparam 0; "
+    Require("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
+    Require("sent to the editor's playback window from the editor's own thread: 105, 105, 101, lparam 0; "
            "nothing else but the editor's own posts",
-           ArrivedOnly(arrivals::play_pause_stop));
+           ArrivedOnly(PlayPauseStop));
 }
 
 // Two copies of the module loaded (in the folders PLACES): two filters, TITLES, the commands
 // twice, keys on the first pair only, and one Space one toggle.
-void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std::string> &titles)
+void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std::string> &titles,
+                 Caller caller = Here())
 {
+    const Step step(caller);
     EditorStart({.module_in = places}, {.video = true});
     Check("two filters: " + Listed(titles), FilterCount(2));
     for (const std::string &title : titles)
-        Expect("the filter window " + title + " is hidden", Wait(0, {FilterHidden(title)}));
+        Require("the filter window " + title + " is hidden", Now({FilterHidden(title)}));
     Check("編集 → ポコラン holds the commands twice",
           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
-    ExpectShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
+    CheckShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     Press({key::Space});
-    const std::string playing = Expect("one Space starts playback", Wait(10, {FrameAfter(1)}));
-    Expect("and it goes on playing", Wait(2, {FrameAfter(Number(playing))}));
-    Expect("one command sent, by one copy", ArrivedOnly(arrivals::play));
+    const unsigned playing = Require("one Space starts playback", Wait(10, {FrameAfter(1)})).frame;
+    Require("and it goes on playing", Wait(2, {FrameAfter(playing)}));
+    Require("one command sent, by one copy", ArrivedOnly(arrivals::play));
 }
 
 void InstalledTwice() { LoadedTwice({L"plugins", L"."}, {"ポコラン", "ポコラン"}); }
@@ -216,12 +227,12 @@ void PlaybackWindowClosed()
     EditorStart({}, {.video = true});
     FocusMain();
     Press({key::Space});
-    Expect("Space reaches the editor", ArrivedOnly(arrivals::play));
+    Require("Space reaches the editor", ArrivedOnly(arrivals::play));
     MarkArrivals();
-    Expect("the main window stays at frame 1", Hold(2, {CursorIs(1)}));
+    Require("the main window stays at frame 1", Hold(2, {CursorIs(1)}));
     MenuInvoke("表示/再生ウィンドウの表示");
-    Expect("the playback window shown", Wait(10, {Shown(Window::Playback)}));
-    Expect("nothing played unseen: the playback window, shown, is at frame 1 and stays there, and is sent nothing",
+    Require("the playback window shown", Wait(10, {Shown(Window::Playback)}));
+    Require("nothing played unseen: the playback window, shown, is at frame 1 and stays there, and is sent nothing",
            Hold(1, {FrameIs(1), Arrived(arrivals::nothing)}));
 }
 
@@ -229,41 +240,50 @@ void PlaybackInMainWindow()
 {
     EditorStart();
     MenuInvoke("ファイル/環境設定/システムの設定");
-    Expect("the system settings shown", Wait(10, {Shown(Window::Dialog)}));
+    Require("the system settings shown", Wait(10, {Shown(Window::Dialog)}));
     const std::string option = "再生ウィンドウの動画再生をメインウィンドウに表示する";
     PressButton(option);
-    Expect(option + " checked", Wait(5, {Checked(option)}));
+    Require(option + " checked", Wait(5, {Checked(option)}));
     DialogOk("the system settings");
     EditorQuit();
-    Expect("the setting is saved", FileHasSetting(EditorFile(L"aviutl.ini"), "movieplaymain", "1"));
+    Require("the setting is saved", FileHasSetting(EditorFile(L"aviutl.ini"), "movieplaymain", "1"));
     EditorRestart({.video = true});
     FocusMain();
     // Playing in the main window, the editor shows the frame in the main window's title only
     // once it pauses; it tells its playback window to play (100) and to pause (102) itself.
     Press({key::Space});
-    Expect("Space has the editor play in the main window",
+    Require("Space has the editor play in the main window",
            Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PLAYS))}));
-    Expect("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
+    Require("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
     Press({key::Space});
-    Expect("Space again pauses it", Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PAUSES))}));
-    Expect("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
-    Expect("by the module's command", ArrivedOnly(arrivals::play_pause));
+    Require("Space again pauses it", Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PAUSES))}));
+    Require("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
+    Require("by the module's command", ArrivedOnly(arrivals::play_pause));
 }
+
+// The editor's own keys, taken by its playback window: every post of the editor's is what the
+// test shows, so none is optional.
+const ExpectedArrivals EditorsOwnKeys = {
+    "editors_own_keys", "the playback window's own keys and click: nothing sent, only the editor's posts",
+    {EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
+     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES),
+     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
+     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES)}};
 
 void PlaybackWindowFocused()
 {
     EditorStart({}, {.video = true});
     PlaybackBesideMain();
     ClickWindow(Window::Playback, 50, 40); // its picture: the playback window takes the focus, and plays
-    Expect("a click on the playback window's picture plays", Wait(10, {FrameAfter(1)}));
-    Expect("the playback window is in the foreground", Wait(0, {Foreground(Window::Playback)}));
+    Require("a click on the playback window's picture plays", Wait(10, {FrameAfter(1)}));
+    Require("the playback window is in the foreground", Now({Foreground(Window::Playback)}));
     Press({key::Space});
-    const std::string first_held = Expect("Space pauses", Wait(10, {PausedBetween(1)}));
+    const unsigned first_held = Require("Space pauses", Wait(10, {PausedBetween(1)})).frame;
     Press({key::ShiftSpace});
-    Expect("Shift+Space plays on from " + first_held, Wait(10, {FrameAfter(Number(first_held))}));
+    Require("Shift+Space plays on from " + std::to_string(first_held), Wait(10, {FrameAfter(first_held)}));
     Press({key::ShiftSpace});
-    Expect("Shift+Space pauses, not back at frame 1", Wait(10, {PausedBetween(Number(first_held))}));
-    Expect("the editor's own keys: nothing from the module", ArrivedOnly(arrivals::editors_own_keys));
+    Require("Shift+Space pauses, not back at frame 1", Wait(10, {PausedBetween(first_held)}));
+    Require("the editor's own keys: nothing from the module", ArrivedOnly(EditorsOwnKeys));
 }
 
 void QuitSavesSettings()
@@ -271,22 +291,22 @@ void QuitSavesSettings()
     EditorStart();
     ShortcutGiven(PlayPauseRow, "Enter");
     EditorQuit();
-    Expect("the editor wrote aviutl.ini", FileWritten(EditorFile(L"aviutl.ini")));
-    Expect("and the keys, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
+    Require("the editor wrote aviutl.ini", FileWritten(EditorFile(L"aviutl.ini")));
+    Require("and the keys, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
 }
 
 void PluginsSubfolder()
 {
     EditorStart({.module_in = {L"plugins\\pokoran"}}, {.video = true});
     Check("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
-    Expect("named <pokoran>ポコラン, hidden", Wait(0, {FilterHidden("<pokoran>ポコラン")}));
-    Expect("its 設定 item is ポコランの設定 in 設定 → pokoran",
+    Require("named <pokoran>ポコラン, hidden", Now({FilterHidden("<pokoran>ポコラン")}));
+    Require("its 設定 item is ポコランの設定 in 設定 → pokoran",
            EnabledItem(MenuItems("設定/pokoran"), "ポコランの設定"));
-    ExpectShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
+    CheckShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
     PlaybackBesideMain();
     FocusMain();
     PlayedThenPaused(key::Space);
-    Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
+    Require("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
 // The editor looks for plug-ins in plugins\ and in the folders one below it, no deeper.
@@ -297,37 +317,43 @@ void PluginsTwoBelow()
     EditorFolderAfresh();
     EditorStart({.module_in = {L"plugins\\a"}});
     CheckModuleShown("in plugins\\a\\, one below, it is", true);
-    Expect("named <a>ポコラン, hidden", Wait(0, {FilterHidden("<a>ポコラン")}));
+    Require("named <a>ポコラン, hidden", Now({FilterHidden("<a>ポコラン")}));
 }
 
 void SettingsMenuItem()
 {
     EditorStart();
-    Expect("設定 holds ポコランの設定", EnabledItem(MenuItems("設定"), "ポコランの設定"));
+    Require("設定 holds ポコランの設定", EnabledItem(MenuItems("設定"), "ポコランの設定"));
     // The editor shows the filter's window, then tells the module, which hides it: nothing but
     // the module hides it again.
     const Cond shown_then_hidden = FilterShownThenHidden("ポコラン");
     MenuInvoke("設定/ポコランの設定");
-    Expect("ポコランの設定 chosen: the filter window shown, then hidden by the module", Wait(2, {shown_then_hidden}));
-    Expect("no dialog, and the filter window stays hidden",
+    Require("ポコランの設定 chosen: the filter window shown, then hidden by the module", Wait(2, {shown_then_hidden}));
+    Require("no dialog, and the filter window stays hidden",
            Hold(1, {Gone(Window::Dialog), FilterHidden("ポコラン")}));
-    Expect("プラグインフィルタ情報 has the line 「ポコラン ( pokoran.auf )」: the name, not the information text",
+    Require("プラグインフィルタ情報 has the line 「ポコラン ( pokoran.auf )」: the name, not the information text",
            Contains(PluginInfoLines(), ModuleInfoLine) ? Holding() : NotHolding("no such line"));
 }
 
 void ExeditShortcuts()
 {
     EditorStart({.exedit = true});
-    ExpectShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
                        {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
 }
 
 void ExeditShortcutsBaseline()
 {
     EditorStart({.module_in = {}, .exedit = true});
-    ExpectShortcutRows("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
+    CheckShortcutRows("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
                        {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
 }
+
+const ExpectedArrivals PlayPausePlayStop = {
+    "play_pause_play_stop", "Space three times, then Shift+Space",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
 
 void ExeditPlayback()
 {
@@ -335,13 +361,18 @@ void ExeditPlayback()
     ExeditProject();
     const unsigned held = PlayedThenPaused(key::Space);
     Press({key::Space});
-    Expect("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
+    Require("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
     Press({key::ShiftSpace});
-    Expect("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
-    Expect("each press one command, sent to the editor's playback window from its own thread; "
+    Require("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
+    Require("each press one command, sent to the editor's playback window from the editor's own thread; "
            "nothing else but the editor's own posts",
-           ArrivedOnly(arrivals::play_pause_play_stop));
+           ArrivedOnly(PlayPausePlayStop));
 }
+
+// 拡張編集's own Space, three times: its three posts are what the test shows.
+const ExpectedArrivals ExeditWithoutModule = {
+    "exedit_without_module", "拡張編集's Space, three times, with no module: its posts only",
+    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
 
 void ExeditBaseline()
 {
@@ -351,17 +382,17 @@ void ExeditBaseline()
     // for three seconds, frames below this one.
     const unsigned distant = cursor + 30;
     Press({key::Space});
-    Expect("Space plays from the cursor", Wait(10, {FrameAfter(distant)}));
+    Require("Space plays from the cursor", Wait(10, {FrameAfter(distant)}));
     Press({key::Space});
-    const std::string stopped = Expect("Space again stops: the frame holds past " + std::to_string(distant) +
-                                           ", before the last",
-                                       Wait(10, {PausedBetween(distant)}));
+    const unsigned stopped = Require("Space again stops: the frame holds past " + std::to_string(distant) +
+                                         ", before the last",
+                                     Wait(10, {PausedBetween(distant)})).frame;
     Press({key::Space});
-    const std::string again = Expect("a third Space starts again from the cursor (frame " +
-                                         std::to_string(cursor) + "), not from " + stopped,
-                                     Wait(3, {FrameBelow(Number(stopped))}));
-    Expect("and plays", Wait(3, {FrameAfter(Number(again))}));
-    Expect("nothing from a module that is not there", ArrivedOnly(arrivals::exedit_without_module));
+    const unsigned again = Require("a third Space starts again from the cursor (frame " + std::to_string(cursor) +
+                                       "), not from " + std::to_string(stopped),
+                                   Wait(3, {FrameBelow(stopped)})).frame;
+    Require("and plays", Wait(3, {FrameAfter(again)}));
+    Require("nothing from a module that is not there", ArrivedOnly(ExeditWithoutModule));
 }
 
 void ExeditChangedKeyKept()
@@ -370,40 +401,45 @@ void ExeditChangedKeyKept()
     ShortcutGiven(PlayPauseRow, "F9");
     EditorQuit();
     EditorRestart();
-    ExpectShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
+    CheckShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
                        {ModuleRows, PreviewRows},
                        {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
     ExeditProject();
     const unsigned held = PlayedThenPaused(key::F9);
     Press({key::Space});
-    Expect("Space, which no command has now, does nothing: the frame holds at " + std::to_string(held),
+    Require("Space, which no command has now, does nothing: the frame holds at " + std::to_string(held),
            Hold(1.5, {FrameIs(held)}));
-    Expect("sent: 105 for each F9, nothing for Space", ArrivedOnly(arrivals::play_pause));
+    Require("sent: 105 for each F9, nothing for Space", ArrivedOnly(arrivals::play_pause));
 }
 
 // The user's own key, F9, given to one of the editor's commands and saved by quitting.
-void UserKeySaved()
+void UserKeySaved(Caller caller = Here())
 {
+    const Step step(caller);
     ShortcutGiven(UserRow, "F9");
     EditorQuit();
-    Expect("the user's keys are saved, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
+    Require("the user's keys are saved, in aviutl.key", FileWritten(EditorFile(L"aviutl.key")));
 }
 
 // Keys saved by the editor alone before the module came: its commands have no key, and Space
 // and Shift+Space do nothing, until the user gives them keys in the dialog.
+const ExpectedArrivals PlayStop = {
+    "play_stop", "Space, then Shift+Space: it plays, then stops",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
+
 void KeysSavedBefore()
 {
     EditorStart({.module_in = {}});
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart({.video = true});
-    ExpectShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
+    CheckShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
                        {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     Press({key::Space, key::ShiftSpace});
-    Expect("Space and Shift+Space, which no command has, do nothing: the frame holds at 1, and nothing "
+    Require("Space and Shift+Space, which no command has, do nothing: the frame holds at 1, and nothing "
            "reaches the playback window",
            Hold(1.5, {FrameIs(1), Arrived(arrivals::nothing)}));
     MarkArrivals();
@@ -413,13 +449,13 @@ void KeysSavedBefore()
     ShortcutSet(PlayPauseRow, "Space");
     ShortcutSetShifted(StopRow, "Space", "Sft+Space");
     DialogOk("the shortcut-key dialog");
-    ExpectShortcutRows("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
+    CheckShortcutRows("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
     FocusMain();
     Press({key::Space});
-    Expect("now Space plays", Wait(10, {FrameAfter(5)}));
+    Require("now Space plays", Wait(10, {FrameAfter(5)}));
     Press({key::ShiftSpace});
-    Expect("and Shift+Space stops it, back at frame 1", Wait(10, {FrameIs(1)}));
-    Expect("sent to the playback window: 105, then 101", ArrivedOnly(arrivals::play_stop));
+    Require("and Shift+Space stops it, back at frame 1", Wait(10, {FrameIs(1)}));
+    Require("sent to the playback window: 105, then 101", ArrivedOnly(PlayStop));
 }
 
 void ExeditKeysSavedBefore()
@@ -428,14 +464,14 @@ void ExeditKeysSavedBefore()
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart();
-    ExpectShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
+    CheckShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
                        "the module's commands get no key, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow},
                        Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
     EditorQuit();
     ModuleRemove(L"plugins");
     EditorRestart();
-    ExpectShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
+    CheckShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
 }
 
@@ -452,20 +488,20 @@ void ExeditSpaceGiven()
     ShortcutSet(PlayPauseRow, "Space");
     PressButton("OK");
     const std::string message_title =
-        Expect("OK refused: the editor says that two commands have one key, and names them",
+        Require("OK refused: the editor says that two commands have one key, and names them",
                Wait(5, {DialogSays({"複数の操作が同じショートカットキーに割り当てられています", "", PreviewRow,
-                                    PlayPauseRow})}));
+                                    PlayPauseRow})})).text;
     Say("the message's title: " + message_title);
     PressButton("OK");
-    Expect("the message's OK: the shortcut-key dialog again, Space on both rows",
+    Require("the message's OK: the shortcut-key dialog again, Space on both rows",
            Wait(5, {RowShows(PlayPauseRow, "Space"), RowShows(PreviewRow, "Space")}));
     ShortcutSet(PreviewRow, "なし");
     DialogOk("the shortcut-key dialog");
-    ExpectShortcutRows("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
+    CheckShortcutRows("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
                        {PlayPauseRow + " = Space", StopRow + " =", PreviewRow + " ="});
     ExeditProject();
     PlayedThenPaused(key::Space);
-    Expect("by the module's command: 105, 105", ArrivedOnly(arrivals::play_pause));
+    Require("by the module's command: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
 void ExeditUninstalled()
@@ -474,7 +510,7 @@ void ExeditUninstalled()
     UserKeySaved();
     ModuleRemove(L"plugins");
     EditorRestart();
-    ExpectShortcutRows("keys saved while the module had Space, then the module removed: "
+    CheckShortcutRows("keys saved while the module had Space, then the module removed: "
                        "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
                        {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
     ShortcutGiven(PreviewRow, "Space");
@@ -491,14 +527,14 @@ void ExeditTextBox()
     RECT frame;
     if (!GetWindowRect(settings, &frame))
         Fail("cannot measure the settings dialog (error " + std::to_string(GetLastError()) + ")");
-    const RECT work = ExpectWorkArea();
+    const RECT work = RequireWorkArea();
     if (!SetWindowPos(settings, HWND_TOP, work.right - (frame.right - frame.left), frame.top, 0, 0,
                       SWP_NOSIZE | SWP_NOACTIVATE))
         Fail("cannot move the settings dialog (error " + std::to_string(GetLastError()) + ")");
     Say("the settings dialog moved from " + std::to_string(frame.left) + " " + std::to_string(frame.top) +
         " to the screen's right edge, in front");
-    const std::string boxes = Expect("the settings dialog's text boxes",
-                                     AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))}));
+    const std::string boxes = Require("the settings dialog's text boxes",
+                                     AskProbe("textboxes", {Utf8FromWide(TitleOf(settings))})).text;
     RECT box;
     if (!ParseRect(boxes.substr(0, boxes.find('\t')), box))
         Fail("no text box to click: " + boxes);
@@ -511,17 +547,17 @@ void ExeditTextBox()
     if (box_window == nullptr)
         Fail("no text box of the settings dialog where the probe said it is: " + boxes);
     ClickIn(box, Button::Left, box_window);
-    Expect("the text box clicked: it has the keyboard focus", Wait(5, {KeyboardFocusOn(box_window)}));
+    Require("the text box clicked: it has the keyboard focus", Wait(5, {KeyboardFocusOn(box_window)}));
     Press({key::Letter('a'), key::Space, key::Letter('b'), key::ShiftSpace, key::Letter('c')});
-    Expect("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
-    Expect("and it goes on holding it, the playback window sent nothing",
+    Require("typed a, Space, b, Shift+Space, c: the text box holds 「a b c」", Wait(5, {TextBoxHolds("a b c")}));
+    Require("and it goes on holding it, the playback window sent nothing",
            Hold(1, {TextBoxHolds("a b c"), Arrived(arrivals::nothing)}));
     MarkArrivals();
     ClickWindow(Window::Settings, 50, 2); // the dialog itself, above its controls
     Press({key::Space});
-    Expect("the settings dialog focused outside its text box: Space reaches the module",
+    Require("the settings dialog focused outside its text box: Space reaches the module",
            ArrivedOnly(arrivals::play));
-    Expect("and the text is as it was", Wait(0, {TextBoxHolds("a b c")}));
+    Require("and the text is as it was", Now({TextBoxHolds("a b c")}));
 }
 
 // The check every start makes of the host files: a plug-in among them that the editor did not
@@ -529,7 +565,7 @@ void ExeditTextBox()
 void HostPluginNotLoaded()
 {
     HostFilesInstead({{L"patch.aul", "not a module\r\n"}});
-    ExpectFailing("a patch.aul that is no module beside aviutl.exe: the editor's start fails",
+    RequireFailing("a patch.aul that is no module beside aviutl.exe: the editor's start fails",
                   [] { EditorStart(); }, "patch.aul is in its folder, and not among the modules it loaded");
 }
 
@@ -557,7 +593,7 @@ void EmbeddedManifestMended()
         EditorFolderLaidOut();
     }
     const std::string embedded = EditorManifest();
-    Expect("the session's aviutl.exe embeds the manifest with activeCodePage ja-JP added, all else kept",
+    Require("the session's aviutl.exe embeds the manifest with activeCodePage ja-JP added, all else kept",
            embedded == WithCodePage932(manifest) ? Holding() : NotHolding("it embeds:\n" + embedded));
 }
 
@@ -567,12 +603,12 @@ void EmbeddedManifestMended()
 void ExeditInPlugins()
 {
     EditorStart({.exedit = true, .exedit_in = L"plugins"});
-    ExpectNoDialog();
-    ExpectShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+    RequireNoDialog();
+    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
                        {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
     ExeditProject();
     PlayedThenPaused(key::Space);
-    Expect("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
+    Require("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
 }
 
 // The editor's list of plug-in commands is full at 256: another plug-in's 300 commands, loaded
@@ -595,35 +631,40 @@ void ShortcutListFull()
                                            : NotHolding(std::to_string(of_many) + " of the other's, " +
                                                         std::to_string(of_module) + " of the module's"));
     const Found menu = AskProbe("menu", {"編集/ポコラン"});
-    Check("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.value) : Holding());
+    Check("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.text) : Holding());
     EditorFolderAfresh();
     EditorStart({.module_in = {L"."}, .files_put = {many}});
-    ExpectShortcutRows("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
+    CheckShortcutRows("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
                        KeyedRows);
 }
 
 // Without the module, the editor's own nearest command, 現在のフレームから再生ウィンドウで再生/停止,
 // given Space: it plays from the current frame, stops, and plays from the current frame again,
 // never on from where it stopped; its posts to the playback window are what shows it.
+const ExpectedArrivals OwnCommandWithoutModule = {
+    "own_command_without_module", "the editor's own command on Space, three times, with no module: its posts only",
+    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
+
 void OwnCommandBaseline()
 {
     EditorStart({.module_in = {}}, {.video = true});
     ShortcutGiven(OwnPlayRow, "Space");
     PlaybackBesideMain();
     FocusMain();
-    Expect("the video is open at frame 1", Wait(10, {FrameIs(1)}));
+    Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     Press({key::Space});
-    Expect("Space plays from the current frame", Wait(10, {FrameAfter(10)}));
+    Require("Space plays from the current frame", Wait(10, {FrameAfter(10)}));
     Press({key::Space});
-    const std::string stopped =
-        Expect("Space again stops: the frame holds past 10, before the last", Wait(10, {PausedBetween(10)}));
+    const unsigned stopped =
+        Require("Space again stops: the frame holds past 10, before the last", Wait(10, {PausedBetween(10)})).frame;
     Press({key::Space});
-    const std::string again = Expect("a third Space plays from the current frame again (frame 1), not from " + stopped,
-                                     Wait(3, {FrameBelow(Number(stopped))}));
-    Expect("and plays", Wait(3, {FrameAfter(Number(again))}));
-    Expect("the main window stays at frame 1 all along", Wait(0, {CursorIs(1)}));
-    Expect("the editor's own command posted for each Space; nothing from a module that is not there",
-           ArrivedOnly(arrivals::own_command_without_module));
+    const unsigned again = Require("a third Space plays from the current frame again (frame 1), not from " +
+                                       std::to_string(stopped),
+                                   Wait(3, {FrameBelow(stopped)})).frame;
+    Require("and plays", Wait(3, {FrameAfter(again)}));
+    Require("the main window stays at frame 1 all along", Now({CursorIs(1)}));
+    Require("the editor's own command posted for each Space; nothing from a module that is not there",
+           ArrivedOnly(OwnCommandWithoutModule));
 }
 
 // A first start's layout and a restart's options are two things: a first start asked for in a
@@ -631,10 +672,10 @@ void OwnCommandBaseline()
 // restart with no folder laid out fails too. Neither starts the editor.
 void StartAndRestart()
 {
-    ExpectFailing("a restart with no folder laid out fails", [] { EditorRestart(); },
+    RequireFailing("a restart with no folder laid out fails", [] { EditorRestart(); },
                   "EditorRestart with no folder laid out: the first start is EditorStart");
     EditorFolderLaidOut();
-    ExpectFailing("a first start in the folder laid out already, asking for another layout, fails",
+    RequireFailing("a first start in the folder laid out already, asking for another layout, fails",
                   [] { EditorStart({.module_in = {L"plugins\\pokoran"}}); },
                   "a first start, in a folder laid out already: its layout would not be had");
 }
@@ -645,65 +686,65 @@ const std::vector<EditorTest> &EditorTests()
 {
     static const std::vector<EditorTest> tests = {
         {"startup", Needs::EditorAlone, Startup,
-         "starts with no dialog and one filter window ポコラン, hidden"},
+         "starts with no dialog and one filter window ポコラン, hidden", 3},
         {"startup_baseline", Needs::EditorAlone, StartupBaseline,
-         "without the module: starts with no dialog and no filter window ポコラン"},
+         "without the module: starts with no dialog and no filter window ポコラン", 3},
         {"menus", Needs::EditorAlone, Menus,
-         "編集 → ポコラン holds 再生/一時停止, then 停止; the shortcut-key list gives them `Space` and `Sft+Space`"},
+         "編集 → ポコラン holds 再生/一時停止, then 停止; the shortcut-key list gives them `Space` and `Sft+Space`", 3},
         {"playback", Needs::EditorAlone, Playback,
-         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Shift+Space goes back to frame 1; the playback window is sent 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)"},
+         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Shift+Space goes back to frame 1; the playback window is sent 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)", 6},
         {"installed_twice", Needs::EditorAlone, InstalledTwice,
-         "beside `aviutl.exe` and in `plugins/`: two filters, the commands twice in one menu, keys on the first pair only, one Space one toggle"},
+         "beside `aviutl.exe` and in `plugins/`: two filters, the commands twice in one menu, keys on the first pair only, one Space one toggle", 5},
         {"playback_window_closed", Needs::EditorAlone, PlaybackWindowClosed,
-         "Space reaches the editor and nothing plays, then or when the window is shown"},
+         "Space reaches the editor and nothing plays, then or when the window is shown", 7},
         {"playback_in_main_window", Needs::EditorAlone, PlaybackInMainWindow,
-         "with 再生ウィンドウの動画再生をメインウィンドウに表示する on (set in the dialog, saved by quitting through ファイル → 終了): Space has the editor play in the main window, Space again pauses it there; the main window's title shows the frame only once it pauses"},
+         "with 再生ウィンドウの動画再生をメインウィンドウに表示する on (set in the dialog, saved by quitting through ファイル → 終了): Space has the editor play in the main window, Space again pauses it there; the main window's title shows the frame only once it pauses", 7},
         {"playback_window_focused", Needs::EditorAlone, PlaybackWindowFocused,
-         "the editor takes Space and Shift+Space itself, both toggling play and pause; the module is sent nothing"},
+         "the editor takes Space and Shift+Space itself, both toggling play and pause; the module is sent nothing", 6},
         {"quit_saves_settings", Needs::EditorAlone, QuitSavesSettings,
-         "a key chosen in the shortcut-key dialog (the row, then the key), OK, and ファイル → 終了 clicked: the editor ends with no fault and writes `aviutl.ini` and `aviutl.key`"},
+         "a key chosen in the shortcut-key dialog (the row, then the key), OK, and ファイル → 終了 clicked: the editor ends with no fault and writes `aviutl.ini` and `aviutl.key`", 4},
         {"plugins_subfolder", Needs::EditorAlone, PluginsSubfolder,
-         "in `plugins\\pokoran\\`: the module loads (its filter window hidden, named `<pokoran>ポコラン`, its item under 設定 → pokoran), its commands keep their names and keys, Space plays and pauses"},
+         "in `plugins\\pokoran\\`: the module loads (its filter window hidden, named `<pokoran>ポコラン`, its item under 設定 → pokoran), its commands keep their names and keys, Space plays and pauses", 5},
         {"plugins_subfolder_twice", Needs::EditorAlone, PluginsSubfolderTwice,
-         "in `plugins\\` and `plugins\\pokoran\\`: two filters, the commands twice, keys on the first pair only, one Space one toggle"},
+         "in `plugins\\` and `plugins\\pokoran\\`: two filters, the commands twice, keys on the first pair only, one Space one toggle", 5},
         {"plugins_two_below", Needs::EditorAlone, PluginsTwoBelow,
-         "in `plugins\\a\\b\\`, two folders below `plugins\\`: the module is not loaded (no filter window, no 編集 → ポコラン, no line in その他 → プラグインフィルタ情報); in `plugins\\a\\`, one below, it is, in all three"},
+         "in `plugins\\a\\b\\`, two folders below `plugins\\`: the module is not loaded (no filter window, no 編集 → ポコラン, no line in その他 → プラグインフィルタ情報); in `plugins\\a\\`, one below, it is, in all three", 4},
         {"settings_menu_item", Needs::EditorAlone, SettingsMenuItem,
-         "設定 → ポコランの設定 chosen: the editor shows the filter window and the module hides it again (the probe sees both, in that order), no dialog, and the filter window stays hidden; その他 → プラグインフィルタ情報 shows 「ポコラン ( pokoran.auf )」 (the name, not the information text)"},
+         "設定 → ポコランの設定 chosen: the editor shows the filter window and the module hides it again (the probe sees both, in that order), no dialog, and the filter window stays hidden; その他 → プラグインフィルタ情報 shows 「ポコラン ( pokoran.auf )」 (the name, not the information text)", 4},
         {"keys_saved_before", Needs::EditorAlone, KeysSavedBefore,
-         "without 拡張編集, keys saved by the editor alone (one of its own commands given F9) before the module is added: the module's commands get no key, F9 stays, Space and Shift+Space do nothing and reach nothing; in the dialog Space given to [再生/一時停止] and Space with the Shift box ticked to [停止], OK: the list shows Space and Sft+Space, Space plays and Shift+Space stops"},
+         "without 拡張編集, keys saved by the editor alone (one of its own commands given F9) before the module is added: the module's commands get no key, F9 stays, Space and Shift+Space do nothing and reach nothing; in the dialog Space given to [再生/一時停止] and Space with the Shift box ticked to [停止], OK: the list shows Space and Sft+Space, Space plays and Shift+Space stops", 11},
         {"exedit_startup", Needs::Exedit, ExeditStartup,
-         "with 拡張編集 beside `aviutl.exe`: starts with no dialog, one hidden ポコラン, 拡張編集's window there"},
+         "with 拡張編集 beside `aviutl.exe`: starts with no dialog, one hidden ポコラン, 拡張編集's window there", 4},
         {"exedit_shortcuts", Needs::Exedit, ExeditShortcuts,
-         "with 拡張編集: Space and Sft+Space on the module's rows, and 拡張編集's 現在のフレームからプレビュー再生 blank"},
+         "with 拡張編集: Space and Sft+Space on the module's rows, and 拡張編集's 現在のフレームからプレビュー再生 blank", 4},
         {"exedit_shortcuts_baseline", Needs::Exedit, ExeditShortcutsBaseline,
-         "with 拡張編集 and without the module: 現在のフレームからプレビュー再生 has Space"},
+         "with 拡張編集 and without the module: 現在のフレームからプレビュー再生 has Space", 4},
         {"exedit_playback", Needs::Exedit, ExeditPlayback,
-         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there, Shift+Space goes back to frame 1; one sent 105 or 101 for each press"},
+         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there, Shift+Space goes back to frame 1; one sent 105 or 101 for each press", 8},
         {"exedit_baseline", Needs::Exedit, ExeditBaseline,
-         "without the module Space is 拡張編集's: plays from the cursor, stops, and plays from the cursor again"},
+         "without the module Space is 拡張編集's: plays from the cursor, stops, and plays from the cursor again", 8},
         {"exedit_changed_key_kept", Needs::Exedit, ExeditChangedKeyKept,
-         "[再生/一時停止] given F9 in the dialog, OK, ファイル → 終了, restart: it still has F9, F9 plays and pauses, Space (now no command's) does nothing"},
+         "[再生/一時停止] given F9 in the dialog, OK, ファイル → 終了, restart: it still has F9, F9 plays and pauses, Space (now no command's) does nothing", 11},
         {"exedit_keys_saved_before", Needs::Exedit, ExeditKeysSavedBefore,
-         "keys saved (one of the editor's own commands given F9) before the module is added: 現在のフレームからプレビュー再生 keeps Space, the module's commands get no key, F9 stays; with the module removed again, the same"},
+         "keys saved (one of the editor's own commands given F9) before the module is added: 現在のフレームからプレビュー再生 keeps Space, the module's commands get no key, F9 stays; with the module removed again, the same", 12},
         {"exedit_space_given", Needs::Exedit, ExeditSpaceGiven,
-         "keys saved before the module is added (現在のフレームからプレビュー再生 keeps Space), Space given to [再生/一時停止] in the dialog: OK is refused, the editor saying 「複数の操作が同じショートカットキーに割り当てられています」 and naming both rows; 現在のフレームからプレビュー再生 given なし, OK: Space on the module's row, none on 拡張編集's, and Space plays and pauses by the module's command"},
+         "keys saved before the module is added (現在のフレームからプレビュー再生 keeps Space), Space given to [再生/一時停止] in the dialog: OK is refused, the editor saying 「複数の操作が同じショートカットキーに割り当てられています」 and naming both rows; 現在のフレームからプレビュー再生 given なし, OK: Space on the module's row, none on 拡張編集's, and Space plays and pauses by the module's command", 14},
         {"exedit_uninstalled", Needs::Exedit, ExeditUninstalled,
-         "keys saved while the module has Space, then the module removed: 現在のフレームからプレビュー再生 has no key until Space is given back in the dialog"},
+         "keys saved while the module has Space, then the module removed: 現在のフレームからプレビュー再生 has no key until Space is given back in the dialog", 8},
         {"exedit_text_box", Needs::Exedit, ExeditTextBox,
-         "a テキスト object's text box clicked, the keyboard focus in it: a, Space, b, Shift+Space, c give 「a b c」 and nothing reaches the playback window; the settings dialog focused outside the text box: Space reaches the module"},
+         "a テキスト object's text box clicked, the keyboard focus in it: a, Space, b, Shift+Space, c give 「a b c」 and nothing reaches the playback window; the settings dialog focused outside the text box: Space reaches the module", 9},
         {"own_command_baseline", Needs::EditorAlone, OwnCommandBaseline,
-         "without the module, the editor's own [現在のフレームから再生ウィンドウで再生/停止] given Space: Space plays from the current frame, Space stops, Space plays from the current frame again, not on from where it stopped"},
+         "without the module, the editor's own [現在のフレームから再生ウィンドウで再生/停止] given Space: Space plays from the current frame, Space stops, Space plays from the current frame again, not on from where it stopped", 9},
         {"shortcut_list_full", Needs::EditorAlone, ShortcutListFull,
-         "another plug-in's 300 commands loaded before the module (in `plugins\\`, its name first): the shortcut-key list holds 256 of them and none of the module's, and 編集 has no ポコラン; with the module beside `aviutl.exe`, loaded first, its commands have Space and Sft+Space"},
+         "another plug-in's 300 commands loaded before the module (in `plugins\\`, its name first): the shortcut-key list holds 256 of them and none of the module's, and 編集 has no ポコラン; with the module beside `aviutl.exe`, loaded first, its commands have Space and Sft+Space", 7},
         {"exedit_in_plugins", Needs::Exedit, ExeditInPlugins,
-         "with 拡張編集 in `plugins\\` rather than beside `aviutl.exe`: the editor loads it from there, the module's rows have Space and Sft+Space, and on the timeline Space plays and pauses by the module's command"},
+         "with 拡張編集 in `plugins\\` rather than beside `aviutl.exe`: the editor loads it from there, the module's rows have Space and Sft+Space, and on the timeline Space plays and pauses by the module's command", 9},
         {"host_plugin_not_loaded", Needs::EditorAlone, HostPluginNotLoaded,
-         "a `patch.aul` that is no module beside `aviutl.exe`: the editor starts without it, and the start's check fails, saying that the editor did not load it"},
+         "a `patch.aul` that is no module beside `aviutl.exe`: the editor starts without it, and the start's check fails, saying that the editor did not load it", 4},
         {"start_and_restart", Needs::EditorAlone, StartAndRestart,
-         "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started"},
+         "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started", 1},
         {"embedded_manifest", Needs::EditorAlone, EmbeddedManifestMended,
-         "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932"},
+         "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932", 3},
     };
     return tests;
 }

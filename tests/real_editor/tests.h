@@ -1,6 +1,6 @@
 // The table of the tests in the real editor (tests.cpp): a test is its function and its row
-// there, with a line in tests.txt for CTest; the table of the tests in the developers' guide is
-// written from this one (editor-tests --table, check-list).
+// there. CTest's list (tests.txt) and the table of the tests in the developers' guide are
+// written from the rows (editor-tests --costs and --table, by check-list --write).
 #pragma once
 
 #include <vector>
@@ -12,10 +12,11 @@ enum class Needs {
 };
 
 struct EditorTest {
-    const char *name; // lower-case letters, digits and "_", as tests.txt lists it
+    const char *name; // lower-case letters, digits and "_"
     Needs needs;
     void (*run)();
     const char *description; // one line, Markdown, for the table of the tests
+    unsigned cost; // the seconds it takes here: CTest starts the costliest first
 };
 
 const std::vector<EditorTest> &EditorTests();
