@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "desktop.h"
 #include "probe_protocol.h"
-#include "screen.h"
 #include "text.h"
 
 namespace {

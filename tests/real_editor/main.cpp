@@ -39,7 +39,6 @@
 #include "self_test.h"
 #include "pictures.h"
 #include "session.h"
-#include "tests.h"
 #include "text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "test_video.h"
+#include "session.h"
 
 namespace {
 

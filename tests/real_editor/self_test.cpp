@@ -7,11 +7,8 @@
 #include <string>
 
 #include "check.h"
-#include "conditions.h"
-#include "expected.h"
-#include "input.h"
-#include "manifest.h"
-#include "setup.h"
+#include "desktop.h"
+#include "session.h"
 #include "text.h"
 
 namespace {

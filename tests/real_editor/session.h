@@ -51,7 +51,7 @@ void SessionEnd(bool failed);
 // minute, until its main window shows, it waits for input (a dialog it shows while it starts is
 // up by then), and the probe is in and watching; then the checks above are made, each with a
 // deadline of its own, and its main window is brought to the foreground. It says which setup it
-// has (setup.h), and with POKORAN_EXPECT_SETUP ("aviutl-1.10 exedit-0.92 patch.aul-r42", as the
+// has (below), and with POKORAN_EXPECT_SETUP ("aviutl-1.10 exedit-0.92 patch.aul-r42", as the
 // editors workflow gives it) fails when that is not the setup. Fails when the folder is laid
 // out already: a layout asked for then would not be had.
 void EditorStart(const Layout &layout = {}, const Start &start = {}, Caller caller = Here());
@@ -95,3 +95,71 @@ std::wstring VideoFile();
 
 // The screen, or the part of it given, as a 24-bit BMP file.
 bool WriteScreen(const std::wstring &path, const RECT *part);
+
+// Asking the probe (probe.cpp) inside the editor, on the editor's own user-interface thread.
+
+// The request "VERB WORD\tWORD...": holds when the probe answered and did it, the reply in
+// `value`; otherwise `seen` says why (the probe does not answer, or its "no such ...").
+// The probe is given at most `timeout_ms` to answer.
+Found AskProbe(const std::string &verb, const std::vector<std::string> &words = {},
+               DWORD timeout_ms = 5000);
+
+// The whole of the file at `path`; false, and `text` empty, when it cannot be opened.
+bool ReadWhole(const std::wstring &path, std::string &text);
+
+// Puts the probe into the editor's user-interface thread with a window hook, through the main
+// window, and waits until it answers, at most until `deadline` (GetTickCount); empty when it
+// is in, otherwise why not.
+std::string InjectProbe(HWND main, DWORD deadline);
+
+// The setup a session runs in: which of the editor's parts it was given, named as the fetcher's
+// table names them (aviutl-1.10, exedit-0.93rc1, patch.aul-r42), by their main files' hashes.
+// Where a setup behaves otherwise than AviUtl 1.00 with 拡張編集 0.92 in what a test sees, the
+// check says so for that part, and why (KnownIn(InSetup(PART), WHY), check.h), as Wine's tests
+// mark what differs between Windows versions.
+
+// The parts of the editor's folder, found among aviutl.exe, exedit.auf (in the folder
+// `exedit_in` of it, "." for beside aviutl.exe) and the host files: their names, or for a file of
+// none of them "FILE (not a part the table knows)".
+void SetupFound(const std::wstring &editor_folder, const std::wstring &exedit_in = L".");
+const std::vector<std::string> &SetupParts();
+// Whether the setup holds the part.
+bool InSetup(const char *part);
+
+// The file's SHA-384 in hexadecimal, as the standard's examples give it; empty when it cannot be
+// read.
+std::string FileSha384Hex(const std::wstring &path);
+// For the program's self-test: the setup taken to hold these parts.
+void SetupPartsInstead(const std::vector<std::string> &parts);
+
+// The editor's code page, 932, from a manifest, whatever its aviutl.exe embeds.
+//
+// Windows makes a program's activation context from the manifest that its exe embeds as the
+// resource RT_MANIFEST 1 (CREATEPROCESS_MANIFEST_RESOURCE_ID) and, only where it embeds none,
+// from the file EXE.manifest beside it; Windows 10 1903 and later take the process's ANSI code
+// page from that manifest's activeCodePage (ja-JP: 932). Wine does the same. So the session's
+// copy of an aviutl.exe that embeds one gets that manifest back with activeCodePage ja-JP added
+// and every other element kept (the common controls it asks for, its DPI awareness...); one that
+// embeds none gets the manifest beside it.
+
+// The manifest EXE embeds as RT_MANIFEST 1, as its bytes; false when it embeds none.
+bool EmbeddedManifest(const std::wstring &exe, std::string &manifest);
+
+// The manifest with activeCodePage ja-JP: put into its windowsSettings, or into a
+// windowsSettings added to its asm.v3 application, or into an application added before its
+// end; an activeCodePage it has already is given ja-JP. Empty when it is no assembly manifest.
+std::string WithCodePage932(const std::string &manifest);
+
+// EXE's RT_MANIFEST 1 made MANIFEST, in the language the one there had (or neutral); empty
+// when it is done, else what failed.
+std::string EmbedManifest(const std::wstring &exe, const std::string &manifest);
+
+// The tests of the above on a table of manifests and a copy of this program: "" when they
+// hold, else the first that failed. Needs no editor.
+std::string ManifestSelfTest();
+
+// The test video that make-avi.exe makes (make_avi.cpp) and the tests open: its length, by
+// which a test knows the whole of it is there.
+
+const unsigned TestVideoFrames = 3000; // 96 x 72, 10 frames a second: five minutes
+const unsigned TestVideoRate = 10;

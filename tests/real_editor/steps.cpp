@@ -3,12 +3,10 @@
 
 #include <algorithm>
 
-#include "conditions.h"
-#include "probe_client.h"
+#include "check.h"
+#include "desktop.h"
 #include "probe_protocol.h"
-#include "screen.h"
 #include "session.h"
-#include "test_video.h"
 #include "text.h"
 
 namespace {

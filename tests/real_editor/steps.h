@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_windows.h"
-#include "input.h"
+#include "desktop.h"
 
 // The menu item at PATH ("表示/再生ウィンドウの表示") chosen, as the probe posts its command.
 void MenuInvoke(const std::string &path, Caller caller = Here());
@@ -62,8 +61,21 @@ unsigned ExeditProject(Caller caller = Here());
 // one; its settings dialog shown.
 void ExeditTextObject(Caller caller = Here());
 
-// The screen's work area (screen.h), or the test fails, saying why.
+// The screen's work area (desktop.h), or the test fails, saying why.
 RECT RequireWorkArea(Caller caller = Here());
+
+// The arrival tables (check.h) that more than one test takes.
+namespace arrivals {
+
+inline const ExpectedArrivals play = {
+    "play", "Space once: play or pause sent, the editor then plays",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS))}};
+inline const ExpectedArrivals play_pause = {
+    "play_pause", "Space twice: it plays, then pauses",
+    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)),
+     Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PAUSES))}};
+
+} // namespace arrivals
 
 // KEY pressed with the editor at rest: it plays past frame 5; pressed again, it pauses before
 // the last frame, and the frame holds for a second. Gives that frame.

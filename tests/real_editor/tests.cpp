@@ -1,20 +1,15 @@
 // The tests in the real editor. Each starts the editor from a fresh folder (no aviutl.ini), with
 // pokoran.auf in plugins\ unless it says otherwise, and says what holds, a line each, as it goes.
 // A test that has 拡張編集 says so in the table at the end, and only such a test may start it.
-#include "tests.h"
+#include "check.h"
 
 #include <stdio.h>
 
 #include <algorithm>
 
-#include "conditions.h"
-#include "expected.h"
-#include "manifest.h"
-#include "probe_client.h"
 #include "probe_protocol.h"
 #include "session.h"
 #include "steps.h"
-#include "test_video.h"
 #include "text.h"
 
 namespace {

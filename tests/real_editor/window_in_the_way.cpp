@@ -4,7 +4,7 @@
 // console is when ctest, started there, starts the next test. It stays above the editor's windows
 // (topmost): on Windows an editor started behind a console cannot come in front of it by
 // itself, since only the foreground program may hand the foreground on, while Wine lets any
-// program take it (the test program keeps Windows' rules itself there: foreground.h). Only
+// program take it (the test program keeps Windows' rules itself there: desktop.h). Only
 // minimized is it out of the way. It runs until its Wine server ends.
 #include <windows.h>
 

@@ -1,0 +1,172 @@
+// The desktop as the tests meet it: the running editor's windows by the names the tests give
+// them, who may bring a window to the foreground, what else is on the screen, and the keys and
+// clicks a user's keyboard and mouse give. Each part keeps to the editor's own windows where it
+// acts, and only looks at the others.
+#pragma once
+
+#include <windows.h>
+
+#include <ctype.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "check.h"
+
+// The running editor's windows, as the tests name them, found among the top-level windows of
+// the editor's own process only: another editor on the same desktop (a user's, with work in
+// it) is never looked at, let alone touched.
+
+// The windows a test names.
+enum class Window {
+    Main,     // the editor's main window: of class AviUtl, with a menu bar, owned by none
+    Playback, // 再生ウィンドウ
+    Dialog,   // the editor's dialog box that is shown
+    Timeline, // 拡張編集's window
+    Settings, // 拡張編集's settings dialog of the object selected, when it is shown
+};
+
+const char *NameOf(Window window);
+
+// The process whose windows these are: the editor the session started, or 0.
+void SetEditorProcess(DWORD process);
+DWORD EditorProcessId();
+
+// The window, or null when the editor shows none such.
+HWND Named(Window window);
+
+// The editor's own top-level windows; none when it is not running.
+std::vector<HWND> EditorWindows();
+std::vector<HWND> Children(HWND window);
+
+std::wstring ClassOf(HWND window);
+// The process whose window it is, or 0.
+DWORD ProcessOf(HWND window);
+std::wstring TitleOf(HWND window);
+
+// Which of the named windows has the focus (is the foreground window): its name, or "other".
+std::string ForegroundName();
+
+// The frame the playback window's title shows, "... [FRAME/FRAMES]", and the video's frames.
+bool PlaybackFrame(unsigned &frame, unsigned &frames);
+// The cursor's frame the main window's title shows and the project's frames: its last
+// "[FRAME/FRAMES]", since the file's name before it may hold one.
+bool CursorFrame(unsigned &frame, unsigned &frames);
+
+// A rectangle as the probe's replies give it (probe_protocol.h), read back.
+bool ParseRect(const std::string &text, RECT &rect);
+
+// The module's filter windows: of class AviUtl, without a menu, titled ポコラン or, from a
+// folder below plugins, "<FOLDER>ポコラン".
+std::vector<HWND> FilterWindows();
+// (IsFilterTitle, which the probe uses too, is in probe_protocol.h.)
+
+// 拡張編集's title, which its timeline's starts with.
+extern const wchar_t TimelineTitle[];
+
+// Who may set the foreground window. Windows lets a process do it only in some cases; Wine lets
+// every process. So that the Windows way under Wine meets what a Windows runner gives, the
+// program keeps Windows' rules itself there (POKORAN_FOREGROUND=windows, which
+// tests/real_editor/run sets for the Windows way): every SetForegroundWindow and
+// BringWindowToTop of the program goes through here, and is refused where Windows would refuse
+// it. Of Windows' rules these are kept, the ones a test process meets: the foreground may be
+// set by the foreground window's process, by a process it started, by one whose thread's input
+// is attached to the foreground thread's, by the process that sent the last input event, and by
+// any process while no window has the foreground. Not kept, as if they never applied: the
+// foreground lock's timeout (SPI_GETFOREGROUNDLOCKTIMEOUT, 200 s since the last input), a
+// debugger, and AllowSetForegroundWindow, which no program here calls.
+
+// Whether the program keeps Windows' rules itself, and what a session's report says of them.
+bool ForegroundRulesKept();
+std::string ForegroundRulesName();
+
+// SetForegroundWindow; where the rules are kept and would refuse it, nothing is done and FALSE
+// returned, as Windows returns it.
+BOOL ForegroundAsked(HWND window);
+// BringWindowToTop: where the rules would refuse the foreground, the window is raised without
+// being activated, as Windows raises another program's window (Wine would activate it).
+BOOL WindowToTop(HWND window);
+// AttachThreadInput of this thread to another's, or detached again; the rules remember it.
+BOOL InputAttached(DWORD thread, bool attach);
+// Said by SendInput's callers once the system took their input: this process sent the last.
+void InputSent();
+
+// What is on the screen besides the editor: every visible top-level window of the desktop, in
+// z-order, and the way cleared of other programs' windows before the editor starts. On a
+// runner's one desktop the runner's own console, or a notice, may lie over the editor, and a
+// click there would land on it.
+
+// The desktop's visible top-level windows, the topmost first.
+std::vector<HWND> VisibleTopLevelWindows();
+
+// A window as a failure names it: "TITLE" (CLASS), process PID (PROGRAM), at LEFT TOP RIGHT BOTTOM.
+std::string WindowSummary(HWND window);
+
+// Every visible top-level window, one a line, the topmost first, with its z-order number; the
+// foreground window marked with "*".
+std::string DesktopWindowsList();
+
+// Every visible window of another process than this one and `except` (0: none) minimized, one
+// at a time, but the shell's own (the taskbars, the desktop, Windows 11's windows of the
+// desktop, by their classes) and windows that Windows keeps hidden (cloaked): a line for each,
+// saying what ShowWindowAsync returned and whether it is minimized now. Any other window of the
+// shell's process is left alone, with a line naming it.
+std::vector<std::string> OtherWindowsMinimized(DWORD except);
+
+// The screen's work area: the screen less the taskbar's place; false when Windows does not say
+// (SystemParametersInfo failed: GetLastError says why).
+bool WorkArea(RECT &area);
+
+// The work area as the reports give it ("LEFT TOP RIGHT BOTTOM"), or why it is unknown.
+std::string WorkAreaText();
+
+// The shell's taskbar (a shown window of class Shell_TrayWnd), or null.
+HWND Taskbar();
+
+// Keys and clicks as a user's keyboard and mouse give them: SendInput, on Windows and under
+// Wine alike. Keys go to the foreground window's focus, so a test first clicks where it types
+// (or brings the window to the foreground); a click goes to the window under the pointer and,
+// as a user's does, brings its window to the foreground.
+
+struct Stroke {
+    WORD key; // a virtual-key code
+    bool shift = false;
+};
+
+namespace key {
+const Stroke Space{VK_SPACE}, ShiftSpace{VK_SPACE, true}, F9{VK_F9}, Escape{VK_ESCAPE}, Up{VK_UP},
+    Right{VK_RIGHT};
+inline Stroke Letter(char letter) { return {static_cast<WORD>(toupper(letter))}; }
+} // namespace key
+
+// Each stroke pressed and let go in turn, a tenth of a second apart; each key of it a separate
+// input, 30 ms after the one before, as a keyboard sends them.
+void Press(std::initializer_list<Stroke> strokes, Caller caller = Here());
+
+// What a stroke is called in a test's report: "Space", "Shift+Space", "F9".
+std::string StrokeName(const Stroke &stroke);
+
+enum class Button { Left, Right };
+
+// The pointer moved to the point (screen coordinates) and the button clicked there. With
+// `onto`, the click waits, two seconds at most, until the window at the point is that one or
+// within it (a dialog just shown may not take clicks yet, and the window below it would). A
+// point outside the screen's work area (the taskbar's strip) fails, naming the taskbar.
+void ClickAt(POINT point, Button button = Button::Left, HWND onto = nullptr, Caller caller = Here());
+
+// The window brought to the foreground under Windows' rules for a program that is not the
+// foreground one (above): asked with SetForegroundWindow; where Windows refuses, asked
+// again with this thread's input attached to the foreground thread's; and then by a click on
+// the window's own caption, as a user brings a window to the front. Holds, saying which way
+// and after how long, once it is the foreground window, each way given two seconds; fails
+// naming what covers the caption where no point of it is the window's own.
+Found BroughtToForeground(HWND window);
+
+// A point of the window's caption, within the work area, where the window is the one at the
+// point (not its window menu or buttons): false where there is none, `covered` naming the
+// windows over it.
+bool CaptionPoint(HWND window, POINT &point, std::string &covered);
+
+// A click in the middle of the rectangle (screen coordinates).
+void ClickIn(const RECT &rect, Button button = Button::Left, HWND onto = nullptr, Caller caller = Here());
