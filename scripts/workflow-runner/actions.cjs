@@ -157,7 +157,7 @@ function cacheSave(job, step) {
     return { outcome: 'success', note: 'saved already' };
   }
   const wanted = String(step.inputs.path || '').split('\n').map((l) => l.trim()).filter(Boolean);
-  const { files } = matches(job.workspace.outside, wanted.map((w) => job.outside(w)).filter(Boolean));
+  const { files } = matches(job.workspace.outside, wanted);
   if (files.length === 0) {
     const fromGitHub = job.neededGitHub();
     if (fromGitHub.length) {
