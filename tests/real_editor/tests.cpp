@@ -4,6 +4,7 @@
 #include "check.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -675,6 +676,53 @@ void StartAndRestart()
                   "a first start, in a folder laid out already: its layout would not be had");
 }
 
+// A crash leaves Windows Error Reporting's dump only where the error mode lacks
+// SEM_NOGPFAULTERRORBOX. On Windows, CTest's job gives it to this program, and a child inherits
+// its parent's mode: the program clears it at its start, and starts the editor with the
+// default mode. Here this program takes the job's mode first, then starts itself and the editor.
+void ErrorModeForDumps()
+{
+    SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
+    Say("this program's error mode, as CTest's job sets it on Windows: " + ErrorModeText(GetErrorMode()));
+    // Started with this mode to inherit: where the system passes it on, the program must clear it.
+    const std::string inherited = Require("the program started again, inheriting the mode (--error-mode)",
+                                          ProgramRun(L"--error-mode")).text;
+    for (const std::string &line : Lines(inherited))
+        Say("the program inheriting it: " + line);
+    Check("the program started by one with SEM_NOGPFAULTERRORBOX inherits it (SetErrorMode's page)",
+          HasLine(inherited, "error mode at its start: " + ErrorModeText(GetErrorMode()))
+              ? Holding()
+              : NotHolding("it started with another: " + inherited),
+          KnownIn(UnderWine(), "Wine passes no error mode on to a child"));
+    Require("and clears SEM_NOGPFAULTERRORBOX at its start",
+            HasLine(inherited, "error mode now: " + ErrorModeText(GetErrorMode() & ~SEM_NOGPFAULTERRORBOX))
+                ? Holding()
+                : NotHolding(inherited));
+    // Given the mode at its start, as the job gives it, where the system passes none on.
+    char given[16];
+    snprintf(given, sizeof given, "%x", GetErrorMode());
+    const std::string job = Require("the program started again, given the job's mode (--error-mode " +
+                                        std::string(given) + ")",
+                                    ProgramRun(L"--error-mode " + WideFromUtf8(given))).text;
+    for (const std::string &line : Lines(job))
+        Say("the program given it: " + line);
+    Require("given SEM_NOGPFAULTERRORBOX at its start, the program clears it",
+            HasLine(job, "error mode at its start: " + ErrorModeText(GetErrorMode())) &&
+                    HasLine(job, "error mode now: " + ErrorModeText(GetErrorMode() & ~SEM_NOGPFAULTERRORBOX))
+                ? Holding()
+                : NotHolding(job));
+    // The editor, started by this program while its own mode still has the flag.
+    EditorStart();
+    Require("the editor was started with CREATE_DEFAULT_ERROR_MODE, not this program's mode",
+            EditorCreationFlags() & CREATE_DEFAULT_ERROR_MODE
+                ? Holding()
+                : NotHolding("its flags were " + CreationFlagsText(EditorCreationFlags())));
+    const std::string mode = WithoutLineEnd(Require("the editor's error mode", AskProbe("errormode")).text);
+    Require("the editor runs without SEM_NOGPFAULTERRORBOX, though this program has it: " +
+                ErrorModeText(static_cast<UINT>(strtoul(mode.c_str(), nullptr, 16))),
+            (strtoul(mode.c_str(), nullptr, 16) & SEM_NOGPFAULTERRORBOX) == 0 ? Holding() : NotHolding("it has it"));
+}
+
 } // namespace
 
 const std::vector<EditorTest> &EditorTests()
@@ -740,6 +788,8 @@ const std::vector<EditorTest> &EditorTests()
          "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started", 1},
         {"embedded_manifest", Needs::EditorAlone, EmbeddedManifestMended,
          "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932", 3},
+        {"error_mode", Needs::EditorAlone, ErrorModeForDumps,
+         "this program given `SEM_NOGPFAULTERRORBOX`, as CTest's job on Windows gives it: the program started again clears it at its start, and the editor, started with `CREATE_DEFAULT_ERROR_MODE`, runs without it, so that a crash leaves a dump", 3},
     };
     return tests;
 }
