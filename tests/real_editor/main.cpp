@@ -128,7 +128,7 @@ int wmain(int argc, wchar_t **argv)
             printf("  %s\n", line.c_str());
         if (wcscmp(argv[1], L"--clear-desktop") == 0) {
             const std::vector<std::string> done = OtherWindowsMinimized(0);
-            printf("%zu of them moved out of the way, or left:\n", done.size());
+            printf("what was done, a line a window: %zu minimized, or left alone as the shell's\n", done.size());
             for (const std::string &line : done)
                 printf("  %s\n", line.c_str());
             printf("the foreground window now: %s\n",
