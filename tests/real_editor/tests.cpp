@@ -680,6 +680,15 @@ void StartAndRestart()
 // SEM_NOGPFAULTERRORBOX. On Windows, CTest's job gives it to this program, and a child inherits
 // its parent's mode: the program clears it at its start, and starts the editor with the
 // default mode. Here this program takes the job's mode first, then starts itself and the editor.
+// What the program printed, its lines joined, for a failure's one line.
+std::string OnOneLine(const std::string &text)
+{
+    std::string line;
+    for (const std::string &part : Lines(text))
+        line += (line.empty() ? "" : "; ") + part;
+    return line;
+}
+
 void ErrorModeForDumps()
 {
     SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
@@ -692,12 +701,12 @@ void ErrorModeForDumps()
     Check("the program started by one with SEM_NOGPFAULTERRORBOX inherits it (SetErrorMode's page)",
           HasLine(inherited, "error mode at its start: " + ErrorModeText(GetErrorMode()))
               ? Holding()
-              : NotHolding("it started with another: " + inherited),
+              : NotHolding("it started with another: " + OnOneLine(inherited)),
           KnownIn(UnderWine(), "Wine passes no error mode on to a child"));
     Require("and clears SEM_NOGPFAULTERRORBOX at its start",
             HasLine(inherited, "error mode now: " + ErrorModeText(GetErrorMode() & ~SEM_NOGPFAULTERRORBOX))
                 ? Holding()
-                : NotHolding(inherited));
+                : NotHolding(OnOneLine(inherited)));
     // Given the mode at its start, as the job gives it, where the system passes none on.
     char given[16];
     snprintf(given, sizeof given, "%x", GetErrorMode());
@@ -710,7 +719,7 @@ void ErrorModeForDumps()
             HasLine(job, "error mode at its start: " + ErrorModeText(GetErrorMode())) &&
                     HasLine(job, "error mode now: " + ErrorModeText(GetErrorMode() & ~SEM_NOGPFAULTERRORBOX))
                 ? Holding()
-                : NotHolding(job));
+                : NotHolding(OnOneLine(job)));
     // The editor, started by this program while its own mode still has the flag.
     EditorStart();
     Require("the editor was started with CREATE_DEFAULT_ERROR_MODE, not this program's mode",
