@@ -394,13 +394,21 @@ std::vector<HWND> VisibleTopLevelWindows()
 
 const char *WindowFrame(HWND window, RECT &frame)
 {
+    // DWM gives physical pixels, GetWindowRect this program's: they agree at 96 DPI, and DWM's
+    // frame lies within the window's rectangle, less its invisible borders. Where it does not
+    // (another DPI, for this program unaware of DPI), the window's rectangle is taken.
+    RECT whole{}, drawn{}, both;
     frame = {};
+    if (!GetWindowRect(window, &whole))
+        return nullptr;
     const DwmAttributeFunction attribute = DwmAttribute();
-    if (attribute && SUCCEEDED(attribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof frame)) &&
-        !IsRectEmpty(&frame))
+    if (attribute && SUCCEEDED(attribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &drawn, sizeof drawn)) &&
+        !IsRectEmpty(&drawn) && IntersectRect(&both, &drawn, &whole) && EqualRect(&both, &drawn)) {
+        frame = drawn;
         return "DWM";
-    frame = {};
-    return GetWindowRect(window, &frame) ? "GetWindowRect" : nullptr;
+    }
+    frame = whole;
+    return "GetWindowRect";
 }
 
 std::string WindowFramesSource()

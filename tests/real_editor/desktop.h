@@ -101,9 +101,9 @@ void InputSent();
 std::vector<HWND> VisibleTopLevelWindows();
 
 // The window's rectangle as DWM draws it (DWMWA_EXTENDED_FRAME_BOUNDS: without the invisible
-// borders that GetWindowRect holds), or GetWindowRect's where DWM gives none (no dwmapi.dll, or
-// it fails, as Wine's may); the source's name ("DWM", "GetWindowRect"), or null for neither.
-// A window is moved by GetWindowRect's rectangle, as SetWindowPos takes it.
+// borders that GetWindowRect holds), or GetWindowRect's where DWM gives none within it (no
+// dwmapi.dll, or it fails, as Wine's does); the source's name ("DWM", "GetWindowRect"), or null
+// for neither. A window is moved by GetWindowRect's rectangle, as SetWindowPos takes it.
 const char *WindowFrame(HWND window, RECT &frame);
 // Where the frames come from on this machine, for the diagnosis.
 std::string WindowFramesSource();
