@@ -267,15 +267,13 @@ void StartChecks()
     const std::string editors = WithoutLineEnd(Require("the editor's work area asked", AskProbe("workarea")).text);
     Require("the editor's work area is this program's, " + ours + ", by SystemParametersInfo and by its monitor",
            editors == ours + "\t" + ours ? Holding() : NotHolding("the editor has " + editors));
-    // A crash of the editor leaves Windows Error Reporting's dump: its error mode lacks
-    // SEM_NOGPFAULTERRORBOX, whatever this program's is.
+    // Whether a crash of the editor would leave Windows Error Reporting's dump: said at every
+    // start, and required by the test error_mode alone, so that a system that sets the flag
+    // anyway fails that test, saying so, and not every test.
     const std::string asked = WithoutLineEnd(Require("the editor's error mode asked", AskProbe("errormode")).text);
     const UINT mode = static_cast<UINT>(strtoul(asked.c_str(), nullptr, 16));
-    Require("the editor's error mode lacks SEM_NOGPFAULTERRORBOX, so that a crash of it leaves a dump: " +
-                ErrorModeText(mode),
-            (mode & SEM_NOGPFAULTERRORBOX) == 0 ? Holding()
-                                                : NotHolding("the flag is set; this program's mode is " +
-                                                             ErrorModeText(GetErrorMode())));
+    Say("the editor's error mode: " + ErrorModeText(mode) +
+        ((mode & SEM_NOGPFAULTERRORBOX) ? ": a crash of it leaves no dump" : ": a crash of it leaves a dump"));
     const std::vector<std::wstring> modules = LoadedModules();
     const std::wstring exedit = Session.exedit_in == L"." ? L"exedit.auf" : Session.exedit_in + L"\\exedit.auf";
     if (Session.exedit && GetFileAttributesW(EditorFile(exedit).c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -464,11 +462,16 @@ void Launch(const Start &start)
     PROCESS_INFORMATION started{};
     // The system's default error mode, not this program's: see ErrorModeCleared.
     Session.creation_flags = CREATE_SUSPENDED | CREATE_DEFAULT_ERROR_MODE;
-    Say("the editor started with " + CreationFlagsText(Session.creation_flags) + "; this program's error mode is " +
-        ErrorModeText(GetErrorMode()));
     if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, Session.creation_flags,
                         nullptr, Session.folder.c_str(), &startup, &started))
         Fail("cannot start " + Utf8FromWide(exe) + " (error " + std::to_string(GetLastError()) + ")");
+    // In a job already, the job's limits hold for it too: CTest's, which sets the error mode,
+    // lets this program's children leave it (libuv's SILENT_BREAKAWAY_OK).
+    BOOL in_job = FALSE;
+    IsProcessInJob(started.hProcess, nullptr, &in_job);
+    Say("the editor started with " + CreationFlagsText(Session.creation_flags) +
+        (in_job ? ", in this program's job already" : ", in no job before the session's") +
+        "; this program's error mode is " + ErrorModeText(GetErrorMode()));
     if (!AssignProcessToJobObject(Session.job, started.hProcess)) {
         const DWORD error = GetLastError();
         TerminateProcess(started.hProcess, 1);

@@ -92,8 +92,9 @@ void EditorFolderLaidOut(const Layout &layout = {}, Caller caller = Here());
 // process whose error mode lacks SEM_NOGPFAULTERRORBOX. On Windows, CTest starts each test in a
 // job that sets that flag (DIE_ON_UNHANDLED_EXCEPTION), and a child inherits its parent's mode.
 // So this program clears the flag first of all, and starts the editor with the system's default
-// mode (CREATE_DEFAULT_ERROR_MODE); every start checks the editor's mode. Wine passes no error
-// mode on to a child (measured), nor does its job set one.
+// mode (CREATE_DEFAULT_ERROR_MODE); every start says the editor's mode, and the test
+// error_mode requires it clear. Wine passes no error mode on to a child (measured), nor does
+// its job set one.
 
 // Clears SEM_NOGPFAULTERRORBOX from this program's error mode, as wmain does first of all; the
 // mode it had before is kept for ErrorModeAtStart.
