@@ -232,6 +232,27 @@ struct FrameCondition : Condition {
     }
 };
 
+struct FrameNeverBelowCondition : Condition {
+    unsigned number;
+    DWORD made = GetTickCount();
+    std::string fell; // the first frame seen below, and when: once seen, it never holds again
+    explicit FrameNeverBelowCondition(unsigned number) : number(number) {}
+    bool SaysWhatHappened() const override { return false; }
+    Found Ask(DWORD) override
+    {
+        if (!fell.empty())
+            return NotHolding(fell);
+        unsigned frame = 0, frames = 0;
+        if (!PlaybackFrame(frame, frames))
+            return NotHolding("no frame in the playback window");
+        if (frame >= number)
+            return HoldingFrame(frame);
+        fell = "frame " + std::to_string(frame) + " of " + std::to_string(frames) + " seen " +
+               std::to_string(GetTickCount() - made) + " ms after it began to watch";
+        return NotHolding(fell);
+    }
+};
+
 struct PausedBetweenCondition : Condition {
     unsigned low, last = 0;
     DWORD since = 0;
@@ -594,6 +615,11 @@ Cond FrameAfter(unsigned frame)
 Cond FrameBelow(unsigned frame)
 {
     return Make<FrameCondition>("the playback window below frame " + Frame(frame), FrameCondition::Below, false, frame);
+}
+Cond FrameNeverBelow(unsigned frame)
+{
+    return Make<FrameNeverBelowCondition>("the playback window never below frame " + Frame(frame) + " since the press",
+                                           frame);
 }
 Cond CursorIs(unsigned frame)
 {

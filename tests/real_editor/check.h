@@ -200,6 +200,11 @@ Cond FilterHidden(const std::string &title); // the filter window TITLE there, h
 Cond FrameIs(unsigned frame);     // the playback window shows the frame
 Cond FrameAfter(unsigned frame);  // ... one past it; its value is the frame
 Cond FrameBelow(unsigned frame);  // ... one below it; its value is the frame
+// The playback window never below FRAME from the condition's making on: the first frame below
+// it that was seen is kept, and the condition holds no more. Made before a key is pressed, it
+// sees a restart from frame 1. It holds where nothing happens, so a wait takes it beside a
+// condition of what the editor did. Its value is the frame.
+Cond FrameNeverBelow(unsigned frame);
 Cond CursorIs(unsigned frame);    // the main window's title shows the frame
 Cond CursorAfter(unsigned frame); // ... one past it; its value is the frame
 // The playback window's frame held for half a second, past LOW and before the last: neither

@@ -55,6 +55,17 @@ unsigned PlayedThenPaused(const Stroke &key, Caller caller)
     return held;
 }
 
+unsigned PlayedOn(const Stroke &key, unsigned held, Caller caller)
+{
+    const Step step(caller);
+    const std::string name = StrokeName(key);
+    const Cond never_below = FrameNeverBelow(held); // watching from before the press
+    Press({key});
+    const unsigned passed = Require(name + " again plays on from there: past the frame it paused at, never below it",
+                                    Wait(10, {never_below, FrameAfter(held)})).frame;
+    return Require("and goes on playing, still never below it", Wait(3, {never_below, FrameAfter(passed)})).frame;
+}
+
 void MenuInvoke(const std::string &path, Caller caller)
 {
     const Step step(caller);

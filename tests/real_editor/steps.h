@@ -80,3 +80,7 @@ inline const ExpectedArrivals play_pause = {
 // KEY pressed with the editor at rest: it plays past frame 5; pressed again, it pauses before
 // the last frame, and the frame holds for a second. Gives that frame.
 unsigned PlayedThenPaused(const Stroke &key, Caller caller = Here());
+// KEY pressed with the editor paused at HELD: it plays on from there. The frame never falls
+// below HELD from the press on, and passes it; then it goes on playing, still never below.
+// A restart from frame 1 passes HELD within a second too, and fails. Gives the last frame seen.
+unsigned PlayedOn(const Stroke &key, unsigned held, Caller caller = Here());

@@ -169,9 +169,13 @@ void Menus()
     CheckShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
 }
 
-const ExpectedArrivals PlayPauseStop = {
-    "play_pause_stop", "Space, Space, Shift+Space: it plays, pauses, stops",
+// The headline: Space plays, pauses, plays on from where it paused, pauses again; Shift+Space
+// then stops, from the pause.
+const ExpectedArrivals PlayPausePlayPauseStop = {
+    "play_pause_play_pause_stop", "Space four times, then Shift+Space: it plays, pauses, plays on, pauses, stops",
     {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_PLAY_PAUSE),
+     Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
      Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_STOP)}};
 
 void Playback()
@@ -181,11 +185,15 @@ void Playback()
     FocusMain();
     Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     const unsigned held = PlayedThenPaused(key::Space);
+    PlayedOn(key::Space, held);
+    Press({key::Space});
+    const unsigned paused = Require("Space pauses again, further on: the frame holds past " + std::to_string(held),
+                                    Wait(10, {PausedBetween(held)})).frame;
     Press({key::ShiftSpace});
-    Require("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
-    Require("sent to the editor's playback window from the editor's own thread: 105, 105, 101, lparam 0; "
+    Require("Shift+Space stops it, back at frame 1 from " + std::to_string(paused), Wait(10, {FrameIs(1)}));
+    Require("sent to the editor's playback window from the editor's own thread: 105, 105, 105, 105, 101, lparam 0; "
            "nothing else but the editor's own posts",
-           ArrivedOnly(PlayPauseStop));
+           ArrivedOnly(PlayPausePlayPauseStop));
 }
 
 // Two copies of the module loaded (in the folders PLACES): two filters, TITLES, the commands
@@ -354,9 +362,7 @@ void ExeditPlayback()
 {
     EditorStart({.exedit = true});
     ExeditProject();
-    const unsigned held = PlayedThenPaused(key::Space);
-    Press({key::Space});
-    Require("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
+    PlayedOn(key::Space, PlayedThenPaused(key::Space));
     Press({key::ShiftSpace});
     Require("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
     Require("each press one command, sent to the editor's playback window from the editor's own thread; "
@@ -687,7 +693,7 @@ const std::vector<EditorTest> &EditorTests()
         {"menus", Needs::EditorAlone, Menus,
          "編集 → ポコラン holds 再生/一時停止, then 停止; the shortcut-key list gives them `Space` and `Sft+Space`", 3},
         {"playback", Needs::EditorAlone, Playback,
-         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Shift+Space goes back to frame 1; the playback window is sent 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)", 6},
+         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Space plays on from there (the frame never below it, then past it: a restart from frame 1 fails), Space pauses again, Shift+Space goes back to frame 1; the playback window is sent 105, 105, 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)", 7},
         {"installed_twice", Needs::EditorAlone, InstalledTwice,
          "beside `aviutl.exe` and in `plugins/`: two filters, the commands twice in one menu, keys on the first pair only, one Space one toggle", 5},
         {"playback_window_closed", Needs::EditorAlone, PlaybackWindowClosed,
@@ -715,7 +721,7 @@ const std::vector<EditorTest> &EditorTests()
         {"exedit_shortcuts_baseline", Needs::Exedit, ExeditShortcutsBaseline,
          "with 拡張編集 and without the module: 現在のフレームからプレビュー再生 has Space", 4},
         {"exedit_playback", Needs::Exedit, ExeditPlayback,
-         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there, Shift+Space goes back to frame 1; one sent 105 or 101 for each press", 8},
+         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there (the frame never below it, then past it: a restart from frame 1 fails), Shift+Space goes back to frame 1; one sent 105 or 101 for each press", 8},
         {"exedit_baseline", Needs::Exedit, ExeditBaseline,
          "without the module Space is 拡張編集's: plays from the cursor, stops, and plays from the cursor again", 8},
         {"exedit_changed_key_kept", Needs::Exedit, ExeditChangedKeyKept,
