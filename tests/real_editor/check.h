@@ -64,7 +64,7 @@ inline Known KnownIn(bool applies, const char *why) { return {applies, why}; }
 
 // "ok: WHAT", giving what was found; or "FAILED: WHAT: SEEN", and the test ends. Where a known
 // difference applies and the check does not hold: "todo: WHAT: SEEN (WHY)", and the test
-// ends there, neither passed nor failed.
+// ends there, neither passed nor failed: "todo" (main.cpp), counted apart from the passed.
 Found Require(const std::string &what, const Found &found, Known known = {},
               std::source_location where = std::source_location::current());
 // The same, but a failure is recorded and the test goes on; true when it held.
