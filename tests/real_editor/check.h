@@ -114,26 +114,30 @@ struct ExpectedArrivals {
     Sequence arrivals;
 };
 
-// The module's command, sent from the editor's own thread with lparam 0.
-inline Interaction Sent(WPARAM playback_command)
+// WM_COMMAND COMMAND with LPARAM, sent to the playback window and received there on the editor's
+// own thread before the send returned: the module's command, sent as the editor calls it.
+inline Interaction SentFromEditorThread(WPARAM command, LPARAM lparam)
 {
-    return CommandSent(Role::Playback, playback_command);
+    Interaction entry = CommandSent(Role::Playback, command);
+    entry.lparam = lparam;
+    return entry;
 }
 
-// What the editor posts its own playback window, with lparam 0: an entry of the tables, and
-// what a test may wait for (ArrivedAmong, below).
-inline Interaction EditorPosted(WPARAM command)
+// WM_COMMAND COMMAND with LPARAM, posted to the playback window (by the editor: the module only
+// sends): an entry of the tables, and what a test may wait for (ArrivedAmong, below).
+inline Interaction Posted(WPARAM command, LPARAM lparam)
 {
     return {Did::Posted, Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam,
-            Role::Playback, WM_COMMAND, command, 0};
+            Role::Playback, WM_COMMAND, command, lparam};
 }
 
-// The editor's playing from the current frame, posted with an lparam of its own, which is not
-// compared: its own command posts it, and 拡張編集's preview too.
-inline Interaction FromCurrentFramePosted()
+// WM_COMMAND COMMAND, posted to the playback window, whatever its lparam: the editor's playing
+// from the current frame comes with an lparam of its own (its own command posts it, and
+// 拡張編集's preview too).
+inline Interaction PostedAnyLparam(WPARAM command)
 {
     return {Did::Posted, Compared::Window | Compared::Message | Compared::Wparam, Role::Playback, WM_COMMAND,
-            editor::PLAYBACK_FROM_CURRENT_FRAME};
+            command};
 }
 
 // The entry, which may be missing, as Wine's tables write "optional" in the row itself: what the

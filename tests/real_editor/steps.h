@@ -69,11 +69,14 @@ namespace arrivals {
 
 inline const ExpectedArrivals play = {
     "play", "Space once: play or pause sent, the editor then plays",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS))}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0))}};
 inline const ExpectedArrivals play_pause = {
     "play_pause", "Space twice: it plays, then pauses",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)),
-     Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PAUSES))}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0))}};
 
 } // namespace arrivals
 

@@ -173,10 +173,15 @@ void Menus()
 // then stops, from the pause.
 const ExpectedArrivals PlayPausePlayPauseStop = {
     "play_pause_play_pause_stop", "Space four times, then Shift+Space: it plays, pauses, plays on, pauses, stops",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_STOP)}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0)),
+     SentFromEditorThread(editor::PLAYBACK_STOP, 0)}};
 
 void Playback()
 {
@@ -256,10 +261,10 @@ void PlaybackInMainWindow()
     // once it pauses; it tells its playback window to play (100) and to pause (102) itself.
     Press({key::Space});
     Require("Space has the editor play in the main window",
-           Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PLAYS))}));
+           Wait(5, {ArrivedAmong(Posted(editor::PLAYBACK_PLAYS, 0))}));
     Require("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
     Press({key::Space});
-    Require("Space again pauses it", Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PAUSES))}));
+    Require("Space again pauses it", Wait(5, {ArrivedAmong(Posted(editor::PLAYBACK_PAUSES, 0))}));
     Require("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
     Require("by the module's command", ArrivedOnly(arrivals::play_pause));
 }
@@ -268,10 +273,14 @@ void PlaybackInMainWindow()
 // test shows, so none is optional.
 const ExpectedArrivals EditorsOwnKeys = {
     "editors_own_keys", "the playback window's own keys and click: nothing sent, only the editor's posts",
-    {EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
-     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES),
-     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
-     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES)}};
+    {Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PLAYS, 0),
+     Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PAUSES, 0),
+     Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PLAYS, 0),
+     Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PAUSES, 0)}};
 
 void PlaybackWindowFocused()
 {
@@ -354,9 +363,13 @@ void ExeditShortcutsBaseline()
 
 const ExpectedArrivals PlayPausePlayStop = {
     "play_pause_play_stop", "Space three times, then Shift+Space",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_STOP, 0)}};
 
 void ExeditPlayback()
 {
@@ -373,7 +386,9 @@ void ExeditPlayback()
 // 拡張編集's own Space, three times: its three posts are what the test shows.
 const ExpectedArrivals ExeditWithoutModule = {
     "exedit_without_module", "拡張編集's Space, three times, with no module: its posts only",
-    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
+    {PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME)}};
 
 void ExeditBaseline()
 {
@@ -426,7 +441,9 @@ void UserKeySaved(Caller caller = Here())
 // and Shift+Space do nothing, until the user gives them keys in the dialog.
 const ExpectedArrivals PlayStop = {
     "play_stop", "Space, then Shift+Space: it plays, then stops",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_STOP, 0)}};
 
 void KeysSavedBefore()
 {
@@ -644,7 +661,9 @@ void ShortcutListFull()
 // never on from where it stopped; its posts to the playback window are what shows it.
 const ExpectedArrivals OwnCommandWithoutModule = {
     "own_command_without_module", "the editor's own command on Space, three times, with no module: its posts only",
-    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
+    {PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME)}};
 
 void OwnCommandBaseline()
 {
