@@ -104,7 +104,7 @@ Found Require(const std::string &what, const Found &found, Known known, std::sou
     return found;
 }
 
-bool Check(const std::string &what, const Found &found, Known known, std::source_location where)
+bool Expect(const std::string &what, const Found &found, Known known, std::source_location where)
 {
     bool todo;
     return Report(what, found, known, where, todo);

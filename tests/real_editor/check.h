@@ -1,7 +1,7 @@
 // How a test in the real editor says what must hold, in one way: every step that looks at the
 // editor gives a Found, and a check either prints "FILE:LINE: ok: WHAT" or prints
 // "FILE:LINE: FAILED: WHAT: what was seen". As GoogleTest's ASSERT_* and EXPECT_*, Require ends
-// the test at a failure; Check records it and goes on, for an observation after which the test
+// the test at a failure; Expect records it and goes on, for an observation after which the test
 // can still see more (a row of the shortcut-key dialog, a menu's texts). A test ends with
 // "N checks, M failed". The lines go to standard output, in UTF-8, as the test runs.
 //
@@ -68,8 +68,8 @@ inline Known KnownIn(bool applies, const char *why) { return {applies, why}; }
 Found Require(const std::string &what, const Found &found, Known known = {},
               std::source_location where = std::source_location::current());
 // The same, but a failure is recorded and the test goes on; true when it held.
-bool Check(const std::string &what, const Found &found, Known known = {},
-           std::source_location where = std::source_location::current());
+bool Expect(const std::string &what, const Found &found, Known known = {},
+            std::source_location where = std::source_location::current());
 
 // Where a check made at WHERE now is reported: "tests.cpp:142 › steps.cpp:55".
 std::string CheckPlace(std::source_location where = std::source_location::current());

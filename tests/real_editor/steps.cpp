@@ -227,8 +227,8 @@ std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts, Cal
     return rows;
 }
 
-void CheckShortcutRows(const std::string &what, const std::vector<std::string> &texts,
-                        const std::vector<std::string> &rows, Caller caller)
+void ShortcutRowsAre(const std::string &what, const std::vector<std::string> &texts,
+                      const std::vector<std::string> &rows, Caller caller)
 {
     const Step step(caller);
     const std::vector<std::string> got = ShortcutRows(texts);
@@ -240,7 +240,7 @@ void CheckShortcutRows(const std::string &what, const std::vector<std::string> &
     bool same = got.size() == rows.size();
     for (size_t i = 0; same && i < rows.size(); ++i)
         same = got[i] == "  " + rows[i];
-    Check(what, same ? Holding() : NotHolding("the rows are:" + got_text + "\n  not:" + expected_text));
+    Expect(what, same ? Holding() : NotHolding("the rows are:" + got_text + "\n  not:" + expected_text));
     DialogCancel("the shortcut-key dialog");
 }
 

@@ -38,9 +38,10 @@ std::vector<std::string> DialogTexts(Caller caller = Here());
 // that hold one of them.
 std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts = {}, Caller caller = Here());
 // The shortcut-key dialog opened holds, among the rows with one of the texts, just ROWS, in
-// their order; the dialog is then closed with キャンセル.
-void CheckShortcutRows(const std::string &what, const std::vector<std::string> &texts,
-                        const std::vector<std::string> &rows, Caller caller = Here());
+// their order, expected (Expect: a difference is recorded, and the test goes on); the dialog is
+// then closed with キャンセル. Opening, reading and closing it are required.
+void ShortcutRowsAre(const std::string &what, const std::vector<std::string> &texts,
+                      const std::vector<std::string> &rows, Caller caller = Here());
 // In the shortcut-key dialog, open, the row given the key as a user gives it: the row
 // selected, then the key clicked in the list of keys (なし, its first: the row then shows none).
 void ShortcutSet(const std::string &row, const std::string &key, Caller caller = Here());

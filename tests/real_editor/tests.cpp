@@ -118,26 +118,26 @@ std::vector<std::string> PluginInfoLines(Caller caller = Here())
     return lines;
 }
 
-// Whether the editor shows the module as loaded, each place it would: a filter window, 編集 →
-// ポコラン, and its line of プラグインフィルタ情報.
-void CheckModuleShown(const std::string &where, bool loaded, Caller caller = Here())
+// Whether the editor shows the module as loaded, each place it would, each expected: a filter
+// window, 編集 → ポコラン, and its line of プラグインフィルタ情報.
+void ModuleShown(const std::string &where, bool loaded, Caller caller = Here())
 {
     const Step step(caller);
-    Check(where + (loaded ? ": one filter window" : ": no filter window"), FilterCount(loaded ? 1 : 0));
+    Expect(where + (loaded ? ": one filter window" : ": no filter window"), FilterCount(loaded ? 1 : 0));
     const std::vector<std::string> edit = MenuTexts("編集");
-    Check(std::string(loaded ? "編集 holds" : "編集 has no") + " ポコラン",
-          Contains(edit, "ポコラン") == loaded ? Holding() : NotHolding("編集 holds: " + Listed(edit)));
+    Expect(std::string(loaded ? "編集 holds" : "編集 has no") + " ポコラン",
+           Contains(edit, "ポコラン") == loaded ? Holding() : NotHolding("編集 holds: " + Listed(edit)));
     const std::vector<std::string> info = PluginInfoLines();
-    Check(std::string(loaded ? "プラグインフィルタ情報 has the line" : "プラグインフィルタ情報 has no line") + " 「" +
-              ModuleInfoLine + "」",
-          Contains(info, ModuleInfoLine) == loaded ? Holding() : NotHolding("it has: " + Listed(info)));
+    Expect(std::string(loaded ? "プラグインフィルタ情報 has the line" : "プラグインフィルタ情報 has no line") + " 「" +
+               ModuleInfoLine + "」",
+           Contains(info, ModuleInfoLine) == loaded ? Holding() : NotHolding("it has: " + Listed(info)));
 }
 
 void Startup()
 {
     EditorStart();
     RequireNoDialog();
-    Check("exactly one filter window ポコラン", FilterCount(1));
+    Expect("exactly one filter window ポコラン", FilterCount(1));
     Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
 }
 
@@ -145,14 +145,14 @@ void StartupBaseline()
 {
     EditorStart({.module_in = {}});
     RequireNoDialog();
-    Check("no filter window ポコラン without the module", FilterCount(0));
+    Expect("no filter window ポコラン without the module", FilterCount(0));
 }
 
 void ExeditStartup()
 {
     EditorStart({.exedit = true});
     RequireNoDialog();
-    Check("exactly one filter window ポコラン", FilterCount(1));
+    Expect("exactly one filter window ポコラン", FilterCount(1));
     Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
     Found timeline = NotHolding("no window 拡張編集 among the editor's");
     for (HWND window : EditorWindows())
@@ -164,9 +164,9 @@ void ExeditStartup()
 void Menus()
 {
     EditorStart();
-    Check("編集 → ポコラン holds 再生/一時停止, then 停止",
-          SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
-    CheckShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
+    Expect("編集 → ポコラン holds 再生/一時停止, then 停止",
+           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
+    ShortcutRowsAre(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
 }
 
 // The headline: Space plays, pauses, plays on from where it paused, pauses again; Shift+Space
@@ -208,12 +208,12 @@ void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std:
 {
     const Step step(caller);
     EditorStart({.module_in = places}, {.video = true});
-    Check("two filters: " + Listed(titles), FilterCount(2));
+    Expect("two filters: " + Listed(titles), FilterCount(2));
     for (const std::string &title : titles)
         Require("the filter window " + title + " is hidden", Now({FilterHidden(title)}));
-    Check("編集 → ポコラン holds the commands twice",
-          SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
-    CheckShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
+    Expect("編集 → ポコラン holds the commands twice",
+           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
+    ShortcutRowsAre("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
     Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
@@ -310,11 +310,11 @@ void QuitSavesSettings()
 void PluginsSubfolder()
 {
     EditorStart({.module_in = {L"plugins\\pokoran"}}, {.video = true});
-    Check("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
+    Expect("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
     Require("named <pokoran>ポコラン, hidden", Now({FilterHidden("<pokoran>ポコラン")}));
     Require("its 設定 item is ポコランの設定 in 設定 → pokoran",
            EnabledItem(MenuItems("設定/pokoran"), "ポコランの設定"));
-    CheckShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
+    ShortcutRowsAre("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
     PlaybackBesideMain();
     FocusMain();
     PlayedThenPaused(key::Space);
@@ -325,10 +325,10 @@ void PluginsSubfolder()
 void PluginsTwoBelow()
 {
     EditorStart({.module_in = {L"plugins\\a\\b"}});
-    CheckModuleShown("in plugins\\a\\b\\, two folders below plugins\\, the module is not loaded", false);
+    ModuleShown("in plugins\\a\\b\\, two folders below plugins\\, the module is not loaded", false);
     EditorFolderAfresh();
     EditorStart({.module_in = {L"plugins\\a"}});
-    CheckModuleShown("in plugins\\a\\, one below, it is", true);
+    ModuleShown("in plugins\\a\\, one below, it is", true);
     Require("named <a>ポコラン, hidden", Now({FilterHidden("<a>ポコラン")}));
 }
 
@@ -350,15 +350,15 @@ void SettingsMenuItem()
 void ExeditShortcuts()
 {
     EditorStart({.exedit = true});
-    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
-                       {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
+    ShortcutRowsAre("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+                     {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
 }
 
 void ExeditShortcutsBaseline()
 {
     EditorStart({.module_in = {}, .exedit = true});
-    CheckShortcutRows("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
-                       {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
+    ShortcutRowsAre("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
+                     {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
 }
 
 const ExpectedArrivals PlayPausePlayStop = {
@@ -417,9 +417,9 @@ void ExeditChangedKeyKept()
     ShortcutGiven(PlayPauseRow, "F9");
     EditorQuit();
     EditorRestart();
-    CheckShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
-                       {ModuleRows, PreviewRows},
-                       {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
+    ShortcutRowsAre("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
+                     {ModuleRows, PreviewRows},
+                     {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
     ExeditProject();
     const unsigned held = PlayedThenPaused(key::F9);
     Press({key::Space});
@@ -451,8 +451,8 @@ void KeysSavedBefore()
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart({.video = true});
-    CheckShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
-                       {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
+    ShortcutRowsAre("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
+                     {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
     Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
@@ -467,7 +467,7 @@ void KeysSavedBefore()
     ShortcutSet(PlayPauseRow, "Space");
     ShortcutSetShifted(StopRow, "Space", "Sft+Space");
     DialogOk("the shortcut-key dialog");
-    CheckShortcutRows("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
+    ShortcutRowsAre("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
     FocusMain();
     Press({key::Space});
     Require("now Space plays", Wait(10, {FrameAfter(5)}));
@@ -482,15 +482,15 @@ void ExeditKeysSavedBefore()
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart();
-    CheckShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
-                       "the module's commands get no key, the user's F9 stays",
-                       {ModuleRows, PreviewRows, UserRow},
-                       Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
+    ShortcutRowsAre("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
+                     "the module's commands get no key, the user's F9 stays",
+                     {ModuleRows, PreviewRows, UserRow},
+                     Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
     EditorQuit();
     ModuleRemove(L"plugins");
     EditorRestart();
-    CheckShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
-                       {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
+    ShortcutRowsAre("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
+                     {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
 }
 
 // Keys saved before the module came, with 拡張編集: 現在のフレームからプレビュー再生 keeps Space.
@@ -515,8 +515,8 @@ void ExeditSpaceGiven()
            Wait(5, {RowShows(PlayPauseRow, "Space"), RowShows(PreviewRow, "Space")}));
     ShortcutSet(PreviewRow, "なし");
     DialogOk("the shortcut-key dialog");
-    CheckShortcutRows("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
-                       {PlayPauseRow + " = Space", StopRow + " =", PreviewRow + " ="});
+    ShortcutRowsAre("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
+                     {PlayPauseRow + " = Space", StopRow + " =", PreviewRow + " ="});
     ExeditProject();
     PlayedThenPaused(key::Space);
     Require("by the module's command: 105, 105", ArrivedOnly(arrivals::play_pause));
@@ -528,9 +528,9 @@ void ExeditUninstalled()
     UserKeySaved();
     ModuleRemove(L"plugins");
     EditorRestart();
-    CheckShortcutRows("keys saved while the module had Space, then the module removed: "
-                       "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
-                       {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
+    ShortcutRowsAre("keys saved while the module had Space, then the module removed: "
+                     "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
+                     {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
     ShortcutGiven(PreviewRow, "Space");
 }
 
@@ -622,8 +622,8 @@ void ExeditInPlugins()
 {
     EditorStart({.exedit = true, .exedit_in = L"plugins"});
     RequireNoDialog();
-    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
-                       {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
+    ShortcutRowsAre("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+                     {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
     ExeditProject();
     PlayedThenPaused(key::Space);
     Require("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
@@ -643,17 +643,17 @@ void ShortcutListFull()
         of_module += row.find(ModuleRows) != std::string::npos;
     }
     DialogCancel("the shortcut-key dialog");
-    Check("another plug-in's 300 commands before the module's: the shortcut-key list holds 256 of them and none of "
-          "the module's",
-          of_many == 256 && of_module == 0 ? Holding()
-                                           : NotHolding(std::to_string(of_many) + " of the other's, " +
-                                                        std::to_string(of_module) + " of the module's"));
+    Expect("another plug-in's 300 commands before the module's: the shortcut-key list holds 256 of them and none of "
+           "the module's",
+           of_many == 256 && of_module == 0 ? Holding()
+                                            : NotHolding(std::to_string(of_many) + " of the other's, " +
+                                                         std::to_string(of_module) + " of the module's"));
     const Found menu = AskProbe("menu", {"編集/ポコラン"});
-    Check("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.text) : Holding());
+    Expect("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.text) : Holding());
     EditorFolderAfresh();
     EditorStart({.module_in = {L"."}, .files_put = {many}});
-    CheckShortcutRows("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
-                       KeyedRows);
+    ShortcutRowsAre("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
+                     KeyedRows);
 }
 
 // Without the module, the editor's own nearest command, 現在のフレームから再生ウィンドウで再生/停止,
