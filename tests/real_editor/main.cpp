@@ -25,7 +25,7 @@
 // files put beside aviutl.exe, patch.aul say). Without the editor, or 拡張編集 for a test that
 // has it, the test is skipped (exit 77), unless POKORAN_REQUIRE_EDITOR is 1: then it fails.
 // A test ends with "N checks, M failed" (", K todo"), then "passed: TEST", or "todo: TEST, ..."
-// where it met a known difference (check.h). Exits 0 when the test passed or is todo, 1 when it
+// where it met a known difference (harness.h). Exits 0 when the test passed or is todo, 1 when it
 // failed, 2 for a command line or a part it cannot use.
 #include <windows.h>
 
@@ -35,7 +35,7 @@
 
 #include <string>
 
-#include "check.h"
+#include "harness.h"
 #include "diagnosis.h"
 #include "self_test.h"
 #include "pictures.h"

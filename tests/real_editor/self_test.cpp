@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "check.h"
+#include "harness.h"
 #include "desktop.h"
 #include "session.h"
 #include "text.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "check.h"
+#include "harness.h"
 #include "desktop.h"
 #include "probe_protocol.h"
 #include "session.h"

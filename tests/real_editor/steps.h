@@ -65,7 +65,7 @@ void ExeditTextObject(Caller caller = Here());
 // The screen's work area (desktop.h), or the test fails, saying why.
 RECT RequireWorkArea(Caller caller = Here());
 
-// The arrival tables (check.h) that more than one test takes.
+// The arrival tables (harness.h) that more than one test takes.
 namespace arrivals {
 
 inline const ExpectedArrivals play = {

@@ -1,7 +1,7 @@
 // The tests in the real editor. Each starts the editor from a fresh folder (no aviutl.ini), with
 // pokoran.auf in plugins\ unless it says otherwise, and says what holds, a line each, as it goes.
 // A test that has 拡張編集 says so in the table at the end, and only such a test may start it.
-#include "check.h"
+#include "harness.h"
 
 #include <stdio.h>
 

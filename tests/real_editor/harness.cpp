@@ -1,4 +1,4 @@
-#include "check.h"
+#include "harness.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -256,7 +256,7 @@ std::string ArrivalsText();
 
 // The table of the tests in the real editor (tests.cpp): a test is its function and its row
 // there. CTest's list (tests.txt) and the table of the tests in the developers' guide are
-// written from the rows (editor-tests --costs and --table, by check-list --write).
+// written from the rows (editor-tests --costs and --table, by lists-agree --write).
 
 // What a test needs beside the editor and the module.
 enum class Needs {
