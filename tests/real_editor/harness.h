@@ -1,9 +1,11 @@
-// How a test in the real editor says what must hold, in one way: every step that looks at the
-// editor gives a Found, and a check either prints "FILE:LINE: ok: WHAT" or prints
-// "FILE:LINE: FAILED: WHAT: what was seen". As GoogleTest's ASSERT_* and EXPECT_*, Require ends
-// the test at a failure; Expect records it and goes on, for an observation after which the test
-// can still see more (a row of the shortcut-key dialog, a menu's texts). A test ends with
-// "N checks, M failed". The lines go to standard output, in UTF-8, as the test runs.
+// The harness of the tests in the real editor. A test says what must hold in one way: every
+// step that looks at the editor gives a Found, and a check, one line of the test's report,
+// prints "FILE:LINE: ok: WHAT" or "FILE:LINE: FAILED: WHAT: what was seen" (or "todo", at a
+// known difference). As GoogleTest's ASSERT_* and EXPECT_*, Require ends the test at a failure;
+// Expect records it and goes on, for an observation after which the test can still see more (a
+// row of the shortcut-key dialog, a menu's texts). A test ends with "N checks, M failed", then
+// "passed: TEST" or "todo: TEST, ..." (main.cpp). The lines go to standard output, in UTF-8, as
+// the test runs.
 //
 // A check made inside a shared step is reported at the test's own line first, then at the
 // step's: "tests.cpp:142 › steps.cpp:55: ok: WHAT", as Wine's winetest_push_context does. A
