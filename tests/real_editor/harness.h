@@ -8,9 +8,9 @@
 // the test runs.
 //
 // A check made inside a shared step is reported at the test's own line first, then at the
-// step's: "tests.cpp:142 › steps.cpp:55: ok: WHAT", as Wine's winetest_push_context does. A
-// step takes the line it was called from as its last parameter, `Caller caller = Here()`, and
-// holds a Step for as long as it runs.
+// step's, "tests.cpp:LINE › steps.cpp:LINE: ok: WHAT", as Wine's winetest_push_context does
+// (docs/real-editor.md shows a run's lines). A step takes the line it was called from as its
+// last parameter, `Caller caller = Here()`, and holds a Step for as long as it runs.
 #pragma once
 
 #include <windows.h>
@@ -73,7 +73,7 @@ Found Require(const std::string &what, const Found &found, Known known = {},
 bool Expect(const std::string &what, const Found &found, Known known = {},
             std::source_location where = std::source_location::current());
 
-// Where a check made at WHERE now is reported: "tests.cpp:142 › steps.cpp:55".
+// Where a check made at WHERE now is reported: "tests.cpp:LINE › steps.cpp:LINE".
 std::string CheckPlace(std::source_location where = std::source_location::current());
 
 // "FAILED: WHAT", and the test ends.
