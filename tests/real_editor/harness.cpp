@@ -238,6 +238,7 @@ struct FrameNeverBelowCondition : Condition {
     std::string fell; // the first frame seen below, and when: once seen, it never holds again
     explicit FrameNeverBelowCondition(unsigned number) : number(number) {}
     bool SaysWhatHappened() const override { return false; }
+    bool Lost() const override { return !fell.empty(); }
     Found Ask(DWORD) override
     {
         if (!fell.empty())
@@ -527,15 +528,18 @@ Found Watch(double seconds, std::initializer_list<Cond> conditions, bool hold)
         // What the probe is given to answer: the time left, but a second at least, so that a
         // wait's last asking may take it past its deadline by that at most.
         const DWORD left_ms = std::max<DWORD>(waited < length_ms ? length_ms - waited : 0, 1000);
-        bool all = true;
+        bool all = true, lost = false;
         std::string seen;
         Found last;
         for (const Cond &condition : conditions) {
             last = condition->Ask(left_ms);
             all = all && last.holds;
+            lost = lost || (!last.holds && condition->Lost());
             seen += (seen.empty() ? "" : "; ") + ("[" + condition->name + "] ") +
                     (last.holds ? "holds" : "does not hold: " + last.seen);
         }
+        if (!hold && lost)
+            return NotHolding("after " + std::to_string(waited) + " ms, a condition that can no longer hold: " + seen);
         if (!hold && all)
             return last;
         if (hold && !all)

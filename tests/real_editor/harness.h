@@ -186,6 +186,9 @@ public:
     // Whether it holds only where something happened: false for one that holds where nothing
     // does (nothing arrived). A wait or a hold needs one that does.
     virtual bool SaysWhatHappened() const { return true; }
+    // Whether it can never hold again, whatever happens (a frame below seen): a wait for it
+    // ends at once.
+    virtual bool Lost() const { return false; }
     std::string name; // what it holds, in the report of a wait or a hold that ends without it
 };
 
