@@ -13,11 +13,16 @@
 //   record    the record of what passed (release/tested.txt, a line "SETUP | PLATFORM | SYSTEM |
 //             COMMIT | WHERE | DATE" a setup and platform) is what each read-me's 動作確認済み
 //             (the English guide's "## Tested") says, and all it says: each line's setup,
-//             platform, system and date in one item, no setup without a line, no Windows 10 / 11
-//             while no pass on it is on record, and the Windows Server the workflow's Windows
-//             legs run named; the README's and the English guide's table there ("| setup |
-//             Windows | Linux (Wine) |") has a column for each platform the workflow tests on and
-//             "○" where, and only where, the record holds the setup's line on that platform
+//             platform, system and date in one item, no setup without a line, no version
+//             without one either (AviUtl 1.10 alone, with no "+", too; but in a sentence that
+//             says it is not tried), no Windows 10 / 11 while no pass on it is on record, and the
+//             Windows Server the workflow's Windows legs run named; the README's and the English
+//             guide's table there ("| setup | Windows | Linux (Wine) |"), and the release
+//             read-me's if it has one (columns two spaces apart), has a column for each platform
+//             the workflow tests on and a mark where, and only where, the record holds the
+//             setup's line on that platform; a mark is any circle-like or check mark (◯ 〇 ● ✓
+//             ✔ ☑ as well as ○), in a table or on a line that names a setup and a platform, and a
+//             cell holds "○" or "—" and nothing else
 //   releases  while release/published.txt holds no published release (a line with the address
 //             its zip was packed for), the README and the English guide link no release (the
 //             latest, a tag's, a download) and say the first is not out yet; once it holds one,
@@ -27,7 +32,8 @@
 //             (../../issues/new?template=FORM) and gives the tracker (../../issues); the release
 //             read-me gives, for the packer to fill in (@PROJECT_URL@), the URL of its release
 //             (@PROJECT_URL@/releases/tag/v@VERSION@), under ■ 不具合の報告 the bug form's and
-//             under ■ 連絡先 the tracker's, and has a ■ section of 免責
+//             under ■ 連絡先 the tracker's, has a ■ section of 免責, and its verify command
+//             names the repository the packer fills in (@REPOSITORY@), never OWNER/REPO
 //   bug form  it asks ポコランのバージョン, required, pointing where the README says a version
 //             shows (the file's properties, 詳細; the zip's name) and not to
 //             プラグインフィルタ情報, which shows none of ポコラン's; the Windows version, pointing
@@ -149,7 +155,11 @@ const notTried = /試していません|試していない|試さない|untested
 const saidTested = /テストし|確認し|確かめ|動かして|動作確認済み|通りまし|通ってい|\btested\b|\bverified\b|\bpass(?:ed|es)\b|\btried\b/i;
 const negated = /ません|ていない|\bnot\b|\bnever\b|\bno\b|untested|\byet\b/i;
 const windows10or11 = /Windows 1[01]\b/;
+// A mark, as a reader takes one: the ○ the tables use, and any circle-like or check mark.
 const mark = '○';
+const dash = '—';
+const marks = /[○◯〇●◎◉⊙◦⚪⚫⚬⭕⭘❍✓✔☑✅√🗸]/u;
+const codePoint = (text) => [...text].length > 3 ? "more than a mark" : [...text].map((c) => `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`).join(' ');
 
 // A section's sentences: "。" ends one, and so does a list's item or a table's row, with the
 // lines that go on indented below it.
@@ -221,23 +231,52 @@ function testedIn(file, lines, table) {
     for (const named of new Set(lines.replace(/\s*\n\s*/g, ' ').match(combination) || []))
         if (!passes.some((p) => p.setup === named))
             fault(file, `its 動作確認済み names the setup "${named}", which has no line on record`);
+    // Each version named, in a setup or alone ("AviUtl 1.10"), but in a sentence that says it is
+    // not tried, is one that a line on record holds.
+    for (const sentence of sentencesOf(lines))
+        if (!notTried.test(sentence))
+            for (const [, part, version] of sentence.matchAll(versions))
+                if (!onRecord[part].has(version))
+                    fault(file, `its 動作確認済み names ${part} ${version} ("${sentence.trim()}"), which no line on record holds`);
     for (const sentence of sentencesOf(lines))
         if (windows10or11.test(sentence) && !recorded('Windows 1'))
             fault(file, `its 動作確認済み says Windows 10 / 11 ("${sentence.trim()}"), where the record holds no pass on it: the Windows legs run ${[...windowsServers].join(', ') || 'no Windows'}`);
     for (const server of windowsServers)
         if (!lines.includes(server))
             fault(file, `its 動作確認済み does not say that the editors workflow's Windows legs run ${server}`);
-    if (table)
-        passesTable(file, lines.split('\n'));
+    const inTable = passesTable(file, lines.split('\n'), table ? 'markdown' : 'text', table);
+    // A mark outside the table: each setup the line names passed on each platform it names.
+    for (const [i, line] of lines.split('\n').entries()) {
+        if (inTable.has(i) || !marks.test(line))
+            continue;
+        const found = line.match(marks)[0];
+        for (const named of line.match(combination) || [])
+            for (const platform of platformsIn(line))
+                if (!passed(named, platform))
+                    fault(file, `its 動作確認済み marks "${named}" (${found}) on ${platform}, where the record holds no line of it`);
+    }
 }
+const platformsIn = (text) => ['Windows', 'Linux'].filter((p) => text.includes(p) || (p === 'Linux' && /Wine/.test(text)));
 // The table of the setups that passed: its header names the platforms, each row a setup and a
-// mark where the record holds its line on that platform.
-function passesTable(file, lines) {
-    const cells = (line) => line.trim().replace(/^\||\|$/g, '').split('|').map((cell) => cell.trim());
-    const start = lines.findIndex((line, i) => line.trim().startsWith('|') && /^[\s|:-]+$/.test(lines[i + 1] || '') &&
-        cells(line).slice(1).some((cell) => /Windows|Linux/.test(cell)));
-    if (start < 0)
-        return fault(file, 'its 動作確認済み has no table of the setups that passed, a column a platform ("| … | Windows | Linux (Wine) |")');
+// mark where the record holds its line on that platform, "○" or "—" and nothing else in a cell.
+// In Markdown, "| setup | Windows | Linux (Wine) |"; in the release read-me's plain text, if it
+// has one, the columns stand two spaces or more apart, "  組み合わせ    Windows    Linux (Wine)".
+// Gives the indexes of the table's lines; a table is a fault only where one is required.
+function passesTable(file, lines, form, required) {
+    const cells = form === 'markdown'
+        ? (line) => line.trim().replace(/^\||\|$/g, '').split('|').map((cell) => cell.trim())
+        : (line) => line.trim().split(/\s{2,}|\t+/);
+    const header = (line, i) => (form === 'markdown'
+        ? line.trim().startsWith('|') && /^[\s|:-]+$/.test(lines[i + 1] || '')
+        : /^\s/.test(line) && cells(line).length > 2) &&
+        cells(line).slice(1).some((cell) => /Windows|Linux/.test(cell));
+    const start = lines.findIndex(header);
+    const table = new Set();
+    if (start < 0) {
+        if (required)
+            fault(file, 'its 動作確認済み has no table of the setups that passed, a column a platform ("| … | Windows | Linux (Wine) |")');
+        return table;
+    }
     const columns = cells(lines[start]).slice(1).map((cell) => (/Windows/.test(cell) ? 'Windows' : /Linux/.test(cell) ? 'Linux' : cell));
     for (const platform of platforms)
         if (!columns.includes(platform))
@@ -246,18 +285,28 @@ function passesTable(file, lines) {
         if (!platforms.has(column))
             fault(file, `its 動作確認済み's table has a column "${column}", where the editors workflow tests nothing`);
     const rows = new Map();
-    for (let i = start + 2; i < lines.length && lines[i].trim().startsWith('|'); i++) {
-        const [name, ...marks] = cells(lines[i]);
-        rows.set(name, marks);
+    table.add(start);
+    const first = form === 'markdown' ? start + 2 : start + 1;
+    if (form === 'markdown')
+        table.add(start + 1);
+    const isRow = form === 'markdown' ? (line) => line.trim().startsWith('|') : (line) => /^\s+\S/.test(line) && cells(line).length > 1;
+    for (let i = first; i < lines.length && isRow(lines[i]); i++) {
+        const [name, ...row] = cells(lines[i]);
+        rows.set(name, row);
+        table.add(i);
     }
     for (const pass of passes)
-        if (!rows.get(pass.setup)?.[columns.indexOf(pass.platform)]?.includes(mark))
+        if (!marks.test(rows.get(pass.setup)?.[columns.indexOf(pass.platform)] ?? ''))
             fault(file, `its 動作確認済み does not mark "${pass.setup}" (${mark}) on ${pass.platform}, where the record holds its line`);
-    for (const [name, marks] of rows)
+    for (const [name, row] of rows)
         columns.forEach((platform, i) => {
-            if (marks[i]?.includes(mark) && !passed(name, platform))
-                fault(file, `its 動作確認済み marks "${name}" (${mark}) on ${platform}, where the record holds no line of it`);
+            const cell = row[i] ?? '';
+            if (cell !== mark && cell !== dash)
+                fault(file, `its 動作確認済み's cell of "${name}" on ${platform} holds "${cell}"${cell ? ` (${codePoint(cell)})` : ''}: a cell holds "${dash}" or "${mark}" and nothing else`);
+            if (marks.test(cell) && !passed(name, platform))
+                fault(file, `its 動作確認済み marks "${name}" (${cell.match(marks)[0]}) on ${platform}, where the record holds no line of it`);
         });
+    return table;
 }
 // The lines under a heading, up to the next one.
 const under = (isHeading, isNext) => (lines) => {
@@ -318,6 +367,12 @@ for (const [title, target, what] of [['不具合の報告', `${url}/issues/new?t
     if (lines === undefined || !lines.split('\n').some((line) => line.trim() === target))
         fault(releaseReadme, `its ■ ${title} does not give the URL of ${what}, "${target}" on a line of its own`);
 }
+// Its verify command names the repository the packer fills in from the address it packs for, so
+// that a copy made on a fork never vouches for itself by a repository read off a page.
+const verify = release.filter((line) => line.includes('gh attestation verify'));
+const signer = '--repo @REPOSITORY@ --signer-workflow @REPOSITORY@/.github/workflows/release.yml';
+if (!verify.length || verify.some((line) => !line.includes(signer)) || release.some((line) => line.includes('OWNER/REPO')))
+    fault(releaseReadme, `its verify command (gh attestation verify) does not name the repository the packer fills in, "${signer}", on each line, with no OWNER/REPO left to the reader`);
 if (!release.some((line) => line.startsWith('■') && line.includes('免責')))
     fault(releaseReadme, 'it has no ■ section of 免責');
 
