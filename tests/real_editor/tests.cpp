@@ -675,6 +675,58 @@ void StartAndRestart()
                   "a first start, in a folder laid out already: its layout would not be had");
 }
 
+// The menu bar's item TEXT, as MenuItems("") gives the bar's items, in the STATE ("grayed",
+// "enabled") given.
+Found MenuBarItemIs(const std::string &text, const std::string &state)
+{
+    std::string rest;
+    const std::string items = MenuItems("");
+    if (!KeyValue(items, text, "\t", rest))
+        return NotHolding("no item " + text + " in the menu bar: " + items);
+    return rest.ends_with("\t" + state) ? Holding() : NotHolding("the menu bar: " + items);
+}
+
+// With no video open the editor greys 編集 in its menu bar, the menu of the module's commands;
+// their keys reach the playback window all the same. With the video open 編集 is enabled.
+void NoVideo()
+{
+    EditorStart();
+    Require("no video open: 編集 is grey in the menu bar", MenuBarItemIs("編集", "grayed"));
+    PlaybackBesideMain();
+    FocusMain();
+    Press({key::Space});
+    Press({key::ShiftSpace});
+    Require("Space and Shift+Space reach the playback window all the same: 105, then 101", ArrivedOnly(PlayStop));
+    EditorStop();
+    EditorRestart({.video = true});
+    Require("the video open: 編集 is enabled", MenuBarItemIs("編集", "enabled"));
+}
+
+Found FileAbsent(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? Holding()
+                                                                       : NotHolding(Utf8FromWide(path) + " is there");
+}
+
+// aviutl.key, the keys the editor saved, is there only once a key was changed and the editor
+// quit after: a quit with no key changed writes none, and the module added after such a run has
+// its keys. A key changed is written when the editor quits, not at the dialog's OK.
+void KeyFileWritten()
+{
+    EditorStart({.module_in = {}});
+    EditorQuit();
+    Require("the editor quit with no key changed: aviutl.ini written", FileWritten(EditorFile(L"aviutl.ini")));
+    Require("and no aviutl.key", FileAbsent(EditorFile(L"aviutl.key")));
+    ModuleAdd(L"plugins");
+    EditorRestart();
+    CheckShortcutRows("the module added after that run: its commands have Space and Sft+Space", {ModuleRows},
+                       KeyedRows);
+    ShortcutGiven(UserRow, "F9");
+    Require("a key changed, OK: still no aviutl.key", FileAbsent(EditorFile(L"aviutl.key")));
+    EditorQuit();
+    Require("the editor quit after: aviutl.key written", FileWritten(EditorFile(L"aviutl.key")));
+}
+
 } // namespace
 
 const std::vector<EditorTest> &EditorTests()
@@ -740,6 +792,10 @@ const std::vector<EditorTest> &EditorTests()
          "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started", 1},
         {"embedded_manifest", Needs::EditorAlone, EmbeddedManifestMended,
          "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932", 3},
+        {"no_video", Needs::EditorAlone, NoVideo,
+         "with no video open: 編集 is grey in the menu bar, and Space and Shift+Space reach the playback window all the same (105, then 101); with the video open, 編集 is enabled", 4},
+        {"key_file_written", Needs::EditorAlone, KeyFileWritten,
+         "the editor quit with no key changed writes no `aviutl.key`, and the module added after has `Space` and `Sft+Space`; a key changed, OK: still none; ファイル → 終了: `aviutl.key` written", 6},
     };
     return tests;
 }
