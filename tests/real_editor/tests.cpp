@@ -708,9 +708,33 @@ Found FileAbsent(const std::wstring &path)
                                                                        : NotHolding(Utf8FromWide(path) + " is there");
 }
 
-// aviutl.key, the keys the editor saved, is there only once a key was changed and the editor
-// quit after: a quit with no key changed writes none, and the module added after such a run has
-// its keys. A key changed is written when the editor quits, not at the dialog's OK.
+// The editor's file NAME there, or not there, as a condition a wait asks.
+class EditorFileCondition : public Condition {
+public:
+    EditorFileCondition(const std::wstring &file, bool there) : file_(file), there_(there)
+    {
+        name = Utf8FromWide(file) + (there ? " there" : " not there");
+    }
+    Found Ask(DWORD) override
+    {
+        const bool found = GetFileAttributesW(EditorFile(file_).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return found == there_ ? Holding() : NotHolding(Utf8FromWide(file_) + (found ? " is there" : " is not there"));
+    }
+
+private:
+    std::wstring file_;
+    bool there_;
+};
+
+Cond EditorFileThere(const std::wstring &file, bool there)
+{
+    return std::make_shared<EditorFileCondition>(file, there);
+}
+
+// aviutl.key, the keys the editor saved, is there only once a key was changed: a quit with no
+// key changed writes none, and the module added after such a run has its keys. The editor
+// writes it when a key changed is confirmed with OK, without waiting for the quit: ended at
+// once after the OK, it starts again with that key.
 void KeyFileWritten()
 {
     EditorStart({.module_in = {}});
@@ -721,10 +745,15 @@ void KeyFileWritten()
     EditorRestart();
     CheckShortcutRows("the module added after that run: its commands have Space and Sft+Space", {ModuleRows},
                        KeyedRows);
+    Require("the shortcut-key dialog opened and cancelled: still no aviutl.key",
+           Hold(2, {EditorFileThere(L"aviutl.key", false)}));
     ShortcutGiven(UserRow, "F9");
-    Require("a key changed, OK: still no aviutl.key", FileAbsent(EditorFile(L"aviutl.key")));
-    EditorQuit();
-    Require("the editor quit after: aviutl.key written", FileWritten(EditorFile(L"aviutl.key")));
+    Require("a key changed, OK: the editor writes aviutl.key", Wait(5, {EditorFileThere(L"aviutl.key", true)}));
+    EditorStop();
+    EditorRestart();
+    CheckShortcutRows("ended at once after the OK, not through ファイル → 終了, and started again: F9 kept, the "
+                       "module's keys too",
+                       {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeyedRows));
 }
 
 } // namespace
@@ -795,7 +824,7 @@ const std::vector<EditorTest> &EditorTests()
         {"no_video", Needs::EditorAlone, NoVideo,
          "with no video open: 編集 is grey in the menu bar, and Space and Shift+Space reach the playback window all the same (105, then 101); with the video open, 編集 is enabled", 4},
         {"key_file_written", Needs::EditorAlone, KeyFileWritten,
-         "the editor quit with no key changed writes no `aviutl.key`, and the module added after has `Space` and `Sft+Space`; a key changed, OK: still none; ファイル → 終了: `aviutl.key` written", 6},
+         "the editor quit with no key changed writes no `aviutl.key`, and the module added after has `Space` and `Sft+Space`; the shortcut-key dialog cancelled: still none; a key changed, OK: `aviutl.key` written, and the editor ended at once then (not quit) starts again with that key", 8},
     };
     return tests;
 }
