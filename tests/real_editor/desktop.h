@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
+#include "harness.h"
 
 // The running editor's windows, as the tests name them, found among the top-level windows of
 // the editor's own process only: another editor on the same desktop (a user's, with work in

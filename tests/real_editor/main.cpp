@@ -24,8 +24,9 @@
 // POKORAN_EXEDIT (the folder of exedit.auf and its companions), POKORAN_HOST_FILES (a folder of
 // files put beside aviutl.exe, patch.aul say). Without the editor, or 拡張編集 for a test that
 // has it, the test is skipped (exit 77), unless POKORAN_REQUIRE_EDITOR is 1: then it fails.
-// A test ends with "N checks, M failed". Exits 0 when the test passed, 1 when it failed, 2 for a
-// command line or a part it cannot use.
+// A test ends with "N checks, M failed" (", K todo"), then "passed: TEST", or "todo: TEST, ..."
+// where it met a known difference (harness.h). Exits 0 when the test passed or is todo, 1 when it
+// failed, 2 for a command line or a part it cannot use.
 #include <windows.h>
 
 #include <stdio.h>
@@ -34,7 +35,7 @@
 
 #include <string>
 
-#include "check.h"
+#include "harness.h"
 #include "diagnosis.h"
 #include "self_test.h"
 #include "pictures.h"
@@ -189,7 +190,13 @@ int wmain(int argc, wchar_t **argv)
     const bool failed = (ended && !todo) || Checks().failed > 0;
     SessionEnd(failed);
     printf("%s\n", CheckSummary().c_str());
-    if (!failed)
-        printf("passed: %s%s\n", name.c_str(), todo ? ", ended at a known difference" : "");
+    // A test that met a known difference is "todo", as Wine's tests count todo_wine: it exits 0,
+    // and the test command and the workflow's summary count it apart from those that passed.
+    if (!failed && todo)
+        printf("todo: %s, ended at a known difference\n", name.c_str());
+    else if (!failed && Checks().todo > 0)
+        printf("todo: %s, %d checks at a known difference\n", name.c_str(), Checks().todo);
+    else if (!failed)
+        printf("passed: %s\n", name.c_str());
     return failed ? 1 : 0;
 }

@@ -9,7 +9,7 @@
 //                         paused after Space, a second later, back at frame 1 after Shift+Space
 #include "pictures.h"
 
-#include "check.h"
+#include "harness.h"
 #include "session.h"
 #include "steps.h"
 #include "text.h"

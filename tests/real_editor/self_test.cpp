@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "check.h"
+#include "harness.h"
 #include "desktop.h"
 #include "session.h"
 #include "text.h"
@@ -45,8 +45,8 @@ void Sha384Examples()
         if (file == nullptr || fclose(file) != 0 || !written)
             Fail("cannot write " + Utf8FromWide(path));
         const std::string digest = FileSha384Hex(path);
-        Check(std::string("the SHA-384 of ") + example.what,
-              digest == example.digest ? Holding() : NotHolding("it is " + digest + ", not " + example.digest));
+        Expect(std::string("the SHA-384 of ") + example.what,
+               digest == example.digest ? Holding() : NotHolding("it is " + digest + ", not " + example.digest));
     }
     DeleteFileW(path.c_str());
 }
@@ -65,9 +65,9 @@ void PartsNamedWhole()
     };
     for (const auto &row : cases) {
         SetupPartsInstead(row.parts);
-        Check("in the setup " + row.parts[0] + ", " + row.parts[1] + ": aviutl-1.10 " +
-                  (row.has ? "is a part of it" : "is not"),
-              InSetup("aviutl-1.10") == row.has ? Holding() : NotHolding("InSetup says the reverse"));
+        Expect("in the setup " + row.parts[0] + ", " + row.parts[1] + ": aviutl-1.10 " +
+                   (row.has ? "is a part of it" : "is not"),
+               InSetup("aviutl-1.10") == row.has ? Holding() : NotHolding("InSetup says the reverse"));
     }
     SetupPartsInstead({});
 }
@@ -83,13 +83,13 @@ void CheckPlaces()
         const Step first(test_line), second(step_line);
         place = CheckPlace();
     }
-    Check("a check two steps deep: at the test's line, then the step's, then its own (" + place + ")",
-          place.rfind(wanted, 0) == 0 && place.find(" › ", wanted.size()) == std::string::npos
-              ? Holding()
-              : NotHolding("not " + wanted + "N"));
+    Expect("a check two steps deep: at the test's line, then the step's, then its own (" + place + ")",
+           place.rfind(wanted, 0) == 0 && place.find(" › ", wanted.size()) == std::string::npos
+               ? Holding()
+               : NotHolding("not " + wanted + "N"));
     const std::string after = CheckPlace();
-    Check("after the steps, at its own line alone (" + after + ")",
-          after.find(" › ") == std::string::npos ? Holding() : NotHolding("it is " + after));
+    Expect("after the steps, at its own line alone (" + after + ")",
+           after.find(" › ") == std::string::npos ? Holding() : NotHolding("it is " + after));
 }
 
 // A condition that gives what it is made with, for the wait's report.
@@ -108,11 +108,11 @@ void WaitsNameTheirConditions()
     const Found now = Now({held, not_held});
     const std::string wanted =
         "[the frame held] holds; [the playback window past frame 5] does not hold: frame 1 of 3000";
-    Check("a wait that ends without its conditions names each: " + now.seen,
-          !now.holds && now.seen.find(wanted) != std::string::npos ? Holding() : NotHolding("not \"" + wanted + "\""));
+    Expect("a wait that ends without its conditions names each: " + now.seen,
+           !now.holds && now.seen.find(wanted) != std::string::npos ? Holding() : NotHolding("not \"" + wanted + "\""));
     const Found both = Now({not_held, held, held});
-    Check("one whose conditions all hold gives the last one's frame",
-          Now({held}).frame == 7 && !both.holds ? Holding() : NotHolding("it does not"));
+    Expect("one whose conditions all hold gives the last one's frame",
+           Now({held}).frame == 7 && !both.holds ? Holding() : NotHolding("it does not"));
 }
 
 // The one way a test reads lines (text.h): a whole line, and a key's value, never a prefix of
@@ -133,7 +133,7 @@ void LineReading()
         {"the last line, without a line end", HasLine("a\nb", "b") && Lines("a\r\nb").size() == 2},
     };
     for (const auto &row : cases)
-        Check(std::string("lines: ") + row.what, row.holds ? Holding() : NotHolding("it does not hold"));
+        Expect(std::string("lines: ") + row.what, row.holds ? Holding() : NotHolding("it does not hold"));
 }
 
 // The point a caption click aims at: one of the window's own caption, beside a window over a
@@ -183,7 +183,7 @@ void CaptionPoints()
             seen = found ? at + " was found" : covered;
         else if (!found && covered.find("\"the cover\"") == std::string::npos)
             seen = "the cover is not named: " + covered;
-        Check(std::string("the caption's point, ") + row.what, seen.empty() ? Holding() : NotHolding(seen));
+        Expect(std::string("the caption's point, ") + row.what, seen.empty() ? Holding() : NotHolding(seen));
     }
     DestroyWindow(cover);
     DestroyWindow(window);
@@ -194,8 +194,8 @@ void CaptionPoints()
 void SelfTest()
 {
     const std::string manifest = ManifestSelfTest();
-    Check("the manifest's mend, on its table and on a copy of this program",
-          manifest.empty() ? Holding() : NotHolding(manifest));
+    Expect("the manifest's mend, on its table and on a copy of this program",
+           manifest.empty() ? Holding() : NotHolding(manifest));
     Sha384Examples();
     PartsNamedWhole();
     CheckPlaces();

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "check.h"
+#include "harness.h"
 #include "desktop.h"
 #include "probe_protocol.h"
 #include "text.h"

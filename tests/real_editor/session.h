@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
+#include "harness.h"
 
 // What the test program was given: by its command line, the module, the video and where a
 // failed session keeps its logs; by the environment (POKORAN_AVIUTL, POKORAN_EXEDIT,
@@ -115,7 +115,7 @@ std::string InjectProbe(HWND main, DWORD deadline);
 // The setup a session runs in: which of the editor's parts it was given, named as the fetcher's
 // table names them (aviutl-1.10, exedit-0.93rc1, patch.aul-r42), by their main files' hashes.
 // Where a setup behaves otherwise than AviUtl 1.00 with 拡張編集 0.92 in what a test sees, the
-// check says so for that part, and why (KnownIn(InSetup(PART), WHY), check.h), as Wine's tests
+// check says so for that part, and why (KnownIn(InSetup(PART), WHY), harness.h), as Wine's tests
 // mark what differs between Windows versions.
 
 // The parts of the editor's folder, found among aviutl.exe, exedit.auf (in the folder

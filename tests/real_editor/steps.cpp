@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "check.h"
+#include "harness.h"
 #include "desktop.h"
 #include "probe_protocol.h"
 #include "session.h"
@@ -53,6 +53,17 @@ unsigned PlayedThenPaused(const Stroke &key, Caller caller)
                                   Wait(10, {PausedBetween(5)})).frame;
     Require("and holds the frame, " + std::to_string(held), Hold(1, {FrameIs(held)}));
     return held;
+}
+
+unsigned PlayedOn(const Stroke &key, unsigned held, Caller caller)
+{
+    const Step step(caller);
+    const std::string name = StrokeName(key);
+    const Cond never_below = FrameNeverBelow(held); // watching from before the press
+    Press({key});
+    const unsigned passed = Require(name + " again plays on from there: past the frame it paused at, never below it",
+                                    Wait(10, {never_below, FrameAfter(held)})).frame;
+    return Require("and goes on playing, still never below it", Wait(3, {never_below, FrameAfter(passed)})).frame;
 }
 
 void MenuInvoke(const std::string &path, Caller caller)
@@ -216,8 +227,8 @@ std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts, Cal
     return rows;
 }
 
-void CheckShortcutRows(const std::string &what, const std::vector<std::string> &texts,
-                        const std::vector<std::string> &rows, Caller caller)
+void ShortcutRowsAre(const std::string &what, const std::vector<std::string> &texts,
+                      const std::vector<std::string> &rows, Caller caller)
 {
     const Step step(caller);
     const std::vector<std::string> got = ShortcutRows(texts);
@@ -229,7 +240,7 @@ void CheckShortcutRows(const std::string &what, const std::vector<std::string> &
     bool same = got.size() == rows.size();
     for (size_t i = 0; same && i < rows.size(); ++i)
         same = got[i] == "  " + rows[i];
-    Check(what, same ? Holding() : NotHolding("the rows are:" + got_text + "\n  not:" + expected_text));
+    Expect(what, same ? Holding() : NotHolding("the rows are:" + got_text + "\n  not:" + expected_text));
     DialogCancel("the shortcut-key dialog");
 }
 

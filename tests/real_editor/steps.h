@@ -38,9 +38,10 @@ std::vector<std::string> DialogTexts(Caller caller = Here());
 // that hold one of them.
 std::vector<std::string> ShortcutRows(const std::vector<std::string> &texts = {}, Caller caller = Here());
 // The shortcut-key dialog opened holds, among the rows with one of the texts, just ROWS, in
-// their order; the dialog is then closed with キャンセル.
-void CheckShortcutRows(const std::string &what, const std::vector<std::string> &texts,
-                        const std::vector<std::string> &rows, Caller caller = Here());
+// their order, expected (Expect: a difference is recorded, and the test goes on); the dialog is
+// then closed with キャンセル. Opening, reading and closing it are required.
+void ShortcutRowsAre(const std::string &what, const std::vector<std::string> &texts,
+                      const std::vector<std::string> &rows, Caller caller = Here());
 // In the shortcut-key dialog, open, the row given the key as a user gives it: the row
 // selected, then the key clicked in the list of keys (なし, its first: the row then shows none).
 void ShortcutSet(const std::string &row, const std::string &key, Caller caller = Here());
@@ -64,19 +65,26 @@ void ExeditTextObject(Caller caller = Here());
 // The screen's work area (desktop.h), or the test fails, saying why.
 RECT RequireWorkArea(Caller caller = Here());
 
-// The arrival tables (check.h) that more than one test takes.
+// The arrival tables (harness.h) that more than one test takes.
 namespace arrivals {
 
 inline const ExpectedArrivals play = {
     "play", "Space once: play or pause sent, the editor then plays",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS))}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0))}};
 inline const ExpectedArrivals play_pause = {
     "play_pause", "Space twice: it plays, then pauses",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)),
-     Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PAUSES))}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0))}};
 
 } // namespace arrivals
 
 // KEY pressed with the editor at rest: it plays past frame 5; pressed again, it pauses before
 // the last frame, and the frame holds for a second. Gives that frame.
 unsigned PlayedThenPaused(const Stroke &key, Caller caller = Here());
+// KEY pressed with the editor paused at HELD: it plays on from there. The frame never falls
+// below HELD from the press on, and passes it; then it goes on playing, still never below.
+// A restart from frame 1 passes HELD within a second too, and fails. Gives the last frame seen.
+unsigned PlayedOn(const Stroke &key, unsigned held, Caller caller = Here());

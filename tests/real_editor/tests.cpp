@@ -1,7 +1,7 @@
 // The tests in the real editor. Each starts the editor from a fresh folder (no aviutl.ini), with
 // pokoran.auf in plugins\ unless it says otherwise, and says what holds, a line each, as it goes.
 // A test that has 拡張編集 says so in the table at the end, and only such a test may start it.
-#include "check.h"
+#include "harness.h"
 
 #include <stdio.h>
 
@@ -118,26 +118,26 @@ std::vector<std::string> PluginInfoLines(Caller caller = Here())
     return lines;
 }
 
-// Whether the editor shows the module as loaded, each place it would: a filter window, 編集 →
-// ポコラン, and its line of プラグインフィルタ情報.
-void CheckModuleShown(const std::string &where, bool loaded, Caller caller = Here())
+// Whether the editor shows the module as loaded, each place it would, each expected: a filter
+// window, 編集 → ポコラン, and its line of プラグインフィルタ情報.
+void ModuleShown(const std::string &where, bool loaded, Caller caller = Here())
 {
     const Step step(caller);
-    Check(where + (loaded ? ": one filter window" : ": no filter window"), FilterCount(loaded ? 1 : 0));
+    Expect(where + (loaded ? ": one filter window" : ": no filter window"), FilterCount(loaded ? 1 : 0));
     const std::vector<std::string> edit = MenuTexts("編集");
-    Check(std::string(loaded ? "編集 holds" : "編集 has no") + " ポコラン",
-          Contains(edit, "ポコラン") == loaded ? Holding() : NotHolding("編集 holds: " + Listed(edit)));
+    Expect(std::string(loaded ? "編集 holds" : "編集 has no") + " ポコラン",
+           Contains(edit, "ポコラン") == loaded ? Holding() : NotHolding("編集 holds: " + Listed(edit)));
     const std::vector<std::string> info = PluginInfoLines();
-    Check(std::string(loaded ? "プラグインフィルタ情報 has the line" : "プラグインフィルタ情報 has no line") + " 「" +
-              ModuleInfoLine + "」",
-          Contains(info, ModuleInfoLine) == loaded ? Holding() : NotHolding("it has: " + Listed(info)));
+    Expect(std::string(loaded ? "プラグインフィルタ情報 has the line" : "プラグインフィルタ情報 has no line") + " 「" +
+               ModuleInfoLine + "」",
+           Contains(info, ModuleInfoLine) == loaded ? Holding() : NotHolding("it has: " + Listed(info)));
 }
 
 void Startup()
 {
     EditorStart();
     RequireNoDialog();
-    Check("exactly one filter window ポコラン", FilterCount(1));
+    Expect("exactly one filter window ポコラン", FilterCount(1));
     Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
 }
 
@@ -145,14 +145,14 @@ void StartupBaseline()
 {
     EditorStart({.module_in = {}});
     RequireNoDialog();
-    Check("no filter window ポコラン without the module", FilterCount(0));
+    Expect("no filter window ポコラン without the module", FilterCount(0));
 }
 
 void ExeditStartup()
 {
     EditorStart({.exedit = true});
     RequireNoDialog();
-    Check("exactly one filter window ポコラン", FilterCount(1));
+    Expect("exactly one filter window ポコラン", FilterCount(1));
     Require("the filter window ポコラン is hidden", Now({FilterHidden("ポコラン")}));
     Found timeline = NotHolding("no window 拡張編集 among the editor's");
     for (HWND window : EditorWindows())
@@ -164,15 +164,24 @@ void ExeditStartup()
 void Menus()
 {
     EditorStart();
-    Check("編集 → ポコラン holds 再生/一時停止, then 停止",
-          SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
-    CheckShortcutRows(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
+    Expect("編集 → ポコラン holds 再生/一時停止, then 停止",
+           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止"}));
+    ShortcutRowsAre(PlayPauseRow + " has Space, " + StopRow + " has Sft+Space", {ModuleRows}, KeyedRows);
 }
 
-const ExpectedArrivals PlayPauseStop = {
-    "play_pause_stop", "Space, Space, Shift+Space: it plays, pauses, stops",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_STOP)}};
+// The headline: Space plays, pauses, plays on from where it paused, pauses again; Shift+Space
+// then stops, from the pause.
+const ExpectedArrivals PlayPausePlayPauseStop = {
+    "play_pause_play_pause_stop", "Space four times, then Shift+Space: it plays, pauses, plays on, pauses, stops",
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0)),
+     SentFromEditorThread(editor::PLAYBACK_STOP, 0)}};
 
 void Playback()
 {
@@ -181,11 +190,15 @@ void Playback()
     FocusMain();
     Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
     const unsigned held = PlayedThenPaused(key::Space);
+    PlayedOn(key::Space, held);
+    Press({key::Space});
+    const unsigned paused = Require("Space pauses again, further on: the frame holds past " + std::to_string(held),
+                                    Wait(10, {PausedBetween(held)})).frame;
     Press({key::ShiftSpace});
-    Require("Shift+Space stops it, back at frame 1 from " + std::to_string(held), Wait(10, {FrameIs(1)}));
-    Require("sent to the editor's playback window from the editor's own thread: 105, 105, 101, lparam 0; "
+    Require("Shift+Space stops it, back at frame 1 from " + std::to_string(paused), Wait(10, {FrameIs(1)}));
+    Require("sent to the editor's playback window from the editor's own thread: 105, 105, 105, 105, 101, lparam 0; "
            "nothing else but the editor's own posts",
-           ArrivedOnly(PlayPauseStop));
+           ArrivedOnly(PlayPausePlayPauseStop));
 }
 
 // Two copies of the module loaded (in the folders PLACES): two filters, TITLES, the commands
@@ -195,12 +208,12 @@ void LoadedTwice(const std::vector<std::wstring> &places, const std::vector<std:
 {
     const Step step(caller);
     EditorStart({.module_in = places}, {.video = true});
-    Check("two filters: " + Listed(titles), FilterCount(2));
+    Expect("two filters: " + Listed(titles), FilterCount(2));
     for (const std::string &title : titles)
         Require("the filter window " + title + " is hidden", Now({FilterHidden(title)}));
-    Check("編集 → ポコラン holds the commands twice",
-          SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
-    CheckShortcutRows("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
+    Expect("編集 → ポコラン holds the commands twice",
+           SameTexts(MenuTexts("編集/ポコラン"), {"再生/一時停止", "停止", "再生/一時停止", "停止"}));
+    ShortcutRowsAre("only the first copy has the keys", {ModuleRows}, Joined(KeyedRows, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
     Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
@@ -248,10 +261,10 @@ void PlaybackInMainWindow()
     // once it pauses; it tells its playback window to play (100) and to pause (102) itself.
     Press({key::Space});
     Require("Space has the editor play in the main window",
-           Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PLAYS))}));
+           Wait(5, {ArrivedAmong(Posted(editor::PLAYBACK_PLAYS, 0))}));
     Require("and it plays there for a second, the playback window closed", Hold(1, {Gone(Window::Playback)}));
     Press({key::Space});
-    Require("Space again pauses it", Wait(5, {ArrivedAmong(EditorPosted(editor::PLAYBACK_PAUSES))}));
+    Require("Space again pauses it", Wait(5, {ArrivedAmong(Posted(editor::PLAYBACK_PAUSES, 0))}));
     Require("the main window shows a frame past 5", Wait(5, {CursorAfter(5)}));
     Require("by the module's command", ArrivedOnly(arrivals::play_pause));
 }
@@ -260,10 +273,14 @@ void PlaybackInMainWindow()
 // test shows, so none is optional.
 const ExpectedArrivals EditorsOwnKeys = {
     "editors_own_keys", "the playback window's own keys and click: nothing sent, only the editor's posts",
-    {EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
-     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES),
-     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PLAYS),
-     EditorPosted(editor::PLAYBACK_PLAY_PAUSE), EditorPosted(editor::PLAYBACK_PAUSES)}};
+    {Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PLAYS, 0),
+     Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PAUSES, 0),
+     Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PLAYS, 0),
+     Posted(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Posted(editor::PLAYBACK_PAUSES, 0)}};
 
 void PlaybackWindowFocused()
 {
@@ -293,11 +310,11 @@ void QuitSavesSettings()
 void PluginsSubfolder()
 {
     EditorStart({.module_in = {L"plugins\\pokoran"}}, {.video = true});
-    Check("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
+    Expect("in plugins\\pokoran\\ the module loads: one filter", FilterCount(1));
     Require("named <pokoran>ポコラン, hidden", Now({FilterHidden("<pokoran>ポコラン")}));
     Require("its 設定 item is ポコランの設定 in 設定 → pokoran",
            EnabledItem(MenuItems("設定/pokoran"), "ポコランの設定"));
-    CheckShortcutRows("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
+    ShortcutRowsAre("its commands, [編集][ポコラン][…], have Space and Sft+Space", {ModuleRows}, KeyedRows);
     PlaybackBesideMain();
     FocusMain();
     PlayedThenPaused(key::Space);
@@ -308,10 +325,10 @@ void PluginsSubfolder()
 void PluginsTwoBelow()
 {
     EditorStart({.module_in = {L"plugins\\a\\b"}});
-    CheckModuleShown("in plugins\\a\\b\\, two folders below plugins\\, the module is not loaded", false);
+    ModuleShown("in plugins\\a\\b\\, two folders below plugins\\, the module is not loaded", false);
     EditorFolderAfresh();
     EditorStart({.module_in = {L"plugins\\a"}});
-    CheckModuleShown("in plugins\\a\\, one below, it is", true);
+    ModuleShown("in plugins\\a\\, one below, it is", true);
     Require("named <a>ポコラン, hidden", Now({FilterHidden("<a>ポコラン")}));
 }
 
@@ -333,30 +350,32 @@ void SettingsMenuItem()
 void ExeditShortcuts()
 {
     EditorStart({.exedit = true});
-    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
-                       {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
+    ShortcutRowsAre("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+                     {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
 }
 
 void ExeditShortcutsBaseline()
 {
     EditorStart({.module_in = {}, .exedit = true});
-    CheckShortcutRows("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
-                       {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
+    ShortcutRowsAre("without the module 拡張編集's 現在のフレームからプレビュー再生 has Space",
+                     {ModuleRows, PreviewRows}, {PreviewRow + " = Space"});
 }
 
 const ExpectedArrivals PlayPausePlayStop = {
     "play_pause_play_stop", "Space three times, then Shift+Space",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PAUSES)), Sent(editor::PLAYBACK_PLAY_PAUSE),
-     Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PAUSES, 0)),
+     SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_STOP, 0)}};
 
 void ExeditPlayback()
 {
     EditorStart({.exedit = true});
     ExeditProject();
-    const unsigned held = PlayedThenPaused(key::Space);
-    Press({key::Space});
-    Require("Space again plays on from " + std::to_string(held), Wait(10, {FrameAfter(held)}));
+    PlayedOn(key::Space, PlayedThenPaused(key::Space));
     Press({key::ShiftSpace});
     Require("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
     Require("each press one command, sent to the editor's playback window from the editor's own thread; "
@@ -367,7 +386,9 @@ void ExeditPlayback()
 // 拡張編集's own Space, three times: its three posts are what the test shows.
 const ExpectedArrivals ExeditWithoutModule = {
     "exedit_without_module", "拡張編集's Space, three times, with no module: its posts only",
-    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
+    {PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME)}};
 
 void ExeditBaseline()
 {
@@ -396,9 +417,9 @@ void ExeditChangedKeyKept()
     ShortcutGiven(PlayPauseRow, "F9");
     EditorQuit();
     EditorRestart();
-    CheckShortcutRows("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
-                       {ModuleRows, PreviewRows},
-                       {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
+    ShortcutRowsAre("after a restart [再生/一時停止] has F9, [停止] Sft+Space, 現在のフレームからプレビュー再生 none",
+                     {ModuleRows, PreviewRows},
+                     {PlayPauseRow + " = F9", StopRow + " = Sft+Space", PreviewRow + " ="});
     ExeditProject();
     const unsigned held = PlayedThenPaused(key::F9);
     Press({key::Space});
@@ -420,7 +441,9 @@ void UserKeySaved(Caller caller = Here())
 // and Shift+Space do nothing, until the user gives them keys in the dialog.
 const ExpectedArrivals PlayStop = {
     "play_stop", "Space, then Shift+Space: it plays, then stops",
-    {Sent(editor::PLAYBACK_PLAY_PAUSE), Optional(EditorPosted(editor::PLAYBACK_PLAYS)), Sent(editor::PLAYBACK_STOP)}};
+    {SentFromEditorThread(editor::PLAYBACK_PLAY_PAUSE, 0),
+     Optional(Posted(editor::PLAYBACK_PLAYS, 0)),
+     SentFromEditorThread(editor::PLAYBACK_STOP, 0)}};
 
 void KeysSavedBefore()
 {
@@ -428,8 +451,8 @@ void KeysSavedBefore()
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart({.video = true});
-    CheckShortcutRows("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
-                       {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
+    ShortcutRowsAre("with the module added, the saved keys hold: the module's commands get no key, the user's F9 stays",
+                     {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeylessRows));
     PlaybackBesideMain();
     FocusMain();
     Require("the video is open at frame 1", Wait(10, {FrameIs(1)}));
@@ -444,7 +467,7 @@ void KeysSavedBefore()
     ShortcutSet(PlayPauseRow, "Space");
     ShortcutSetShifted(StopRow, "Space", "Sft+Space");
     DialogOk("the shortcut-key dialog");
-    CheckShortcutRows("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
+    ShortcutRowsAre("given in the dialog: Space on [再生/一時停止], Sft+Space on [停止]", {ModuleRows}, KeyedRows);
     FocusMain();
     Press({key::Space});
     Require("now Space plays", Wait(10, {FrameAfter(5)}));
@@ -459,15 +482,15 @@ void ExeditKeysSavedBefore()
     UserKeySaved();
     ModuleAdd(L"plugins");
     EditorRestart();
-    CheckShortcutRows("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
-                       "the module's commands get no key, the user's F9 stays",
-                       {ModuleRows, PreviewRows, UserRow},
-                       Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
+    ShortcutRowsAre("with the module added, the saved keys hold: 現在のフレームからプレビュー再生 keeps Space, "
+                     "the module's commands get no key, the user's F9 stays",
+                     {ModuleRows, PreviewRows, UserRow},
+                     Joined(Joined({UserRow + " = F9"}, KeylessRows), {PreviewRow + " = Space"}));
     EditorQuit();
     ModuleRemove(L"plugins");
     EditorRestart();
-    CheckShortcutRows("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
-                       {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
+    ShortcutRowsAre("with the module removed again: 現在のフレームからプレビュー再生 has Space, the user's F9 stays",
+                     {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " = Space"});
 }
 
 // Keys saved before the module came, with 拡張編集: 現在のフレームからプレビュー再生 keeps Space.
@@ -492,8 +515,8 @@ void ExeditSpaceGiven()
            Wait(5, {RowShows(PlayPauseRow, "Space"), RowShows(PreviewRow, "Space")}));
     ShortcutSet(PreviewRow, "なし");
     DialogOk("the shortcut-key dialog");
-    CheckShortcutRows("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
-                       {PlayPauseRow + " = Space", StopRow + " =", PreviewRow + " ="});
+    ShortcutRowsAre("Space on [再生/一時停止], none on 現在のフレームからプレビュー再生", {ModuleRows, PreviewRows},
+                     {PlayPauseRow + " = Space", StopRow + " =", PreviewRow + " ="});
     ExeditProject();
     PlayedThenPaused(key::Space);
     Require("by the module's command: 105, 105", ArrivedOnly(arrivals::play_pause));
@@ -505,9 +528,9 @@ void ExeditUninstalled()
     UserKeySaved();
     ModuleRemove(L"plugins");
     EditorRestart();
-    CheckShortcutRows("keys saved while the module had Space, then the module removed: "
-                       "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
-                       {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
+    ShortcutRowsAre("keys saved while the module had Space, then the module removed: "
+                     "現在のフレームからプレビュー再生 has no key, the user's F9 stays",
+                     {ModuleRows, PreviewRows, UserRow}, {UserRow + " = F9", PreviewRow + " ="});
     ShortcutGiven(PreviewRow, "Space");
 }
 
@@ -599,8 +622,8 @@ void ExeditInPlugins()
 {
     EditorStart({.exedit = true, .exedit_in = L"plugins"});
     RequireNoDialog();
-    CheckShortcutRows("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
-                       {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
+    ShortcutRowsAre("Space on [再生/一時停止], Sft+Space on [停止]; 拡張編集's 現在のフレームからプレビュー再生 loses Space",
+                     {ModuleRows, PreviewRows}, Joined(KeyedRows, {PreviewRow + " ="}));
     ExeditProject();
     PlayedThenPaused(key::Space);
     Require("sent to the playback window: 105, 105", ArrivedOnly(arrivals::play_pause));
@@ -620,17 +643,17 @@ void ShortcutListFull()
         of_module += row.find(ModuleRows) != std::string::npos;
     }
     DialogCancel("the shortcut-key dialog");
-    Check("another plug-in's 300 commands before the module's: the shortcut-key list holds 256 of them and none of "
-          "the module's",
-          of_many == 256 && of_module == 0 ? Holding()
-                                           : NotHolding(std::to_string(of_many) + " of the other's, " +
-                                                        std::to_string(of_module) + " of the module's"));
+    Expect("another plug-in's 300 commands before the module's: the shortcut-key list holds 256 of them and none of "
+           "the module's",
+           of_many == 256 && of_module == 0 ? Holding()
+                                            : NotHolding(std::to_string(of_many) + " of the other's, " +
+                                                         std::to_string(of_module) + " of the module's"));
     const Found menu = AskProbe("menu", {"編集/ポコラン"});
-    Check("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.text) : Holding());
+    Expect("and 編集 has no ポコラン", menu.holds ? NotHolding("編集 → ポコラン holds " + menu.text) : Holding());
     EditorFolderAfresh();
     EditorStart({.module_in = {L"."}, .files_put = {many}});
-    CheckShortcutRows("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
-                       KeyedRows);
+    ShortcutRowsAre("the module beside aviutl.exe, loaded first: its commands have Space and Sft+Space", {ModuleRows},
+                     KeyedRows);
 }
 
 // Without the module, the editor's own nearest command, 現在のフレームから再生ウィンドウで再生/停止,
@@ -638,7 +661,9 @@ void ShortcutListFull()
 // never on from where it stopped; its posts to the playback window are what shows it.
 const ExpectedArrivals OwnCommandWithoutModule = {
     "own_command_without_module", "the editor's own command on Space, three times, with no module: its posts only",
-    {FromCurrentFramePosted(), FromCurrentFramePosted(), FromCurrentFramePosted()}};
+    {PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME),
+     PostedAnyLparam(editor::PLAYBACK_FROM_CURRENT_FRAME)}};
 
 void OwnCommandBaseline()
 {
@@ -768,7 +793,7 @@ const std::vector<EditorTest> &EditorTests()
         {"menus", Needs::EditorAlone, Menus,
          "編集 → ポコラン holds 再生/一時停止, then 停止; the shortcut-key list gives them `Space` and `Sft+Space`", 3},
         {"playback", Needs::EditorAlone, Playback,
-         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Shift+Space goes back to frame 1; the playback window is sent 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)", 6},
+         "with the test video (3000 frames, 10 fps: it never runs out within a test) and the playback window shown: Space plays, Space pauses (the frame holds past 5, before the last), Space plays on from there (the frame never below it, then past it: a restart from frame 1 fails), Space pauses again, Shift+Space goes back to frame 1; the playback window is sent 105, 105, 105, 105, 101 with lparam 0 from the editor's own thread, and nothing else reaches it but the editor's own posts (100 as it plays, 102 as it pauses)", 7},
         {"installed_twice", Needs::EditorAlone, InstalledTwice,
          "beside `aviutl.exe` and in `plugins/`: two filters, the commands twice in one menu, keys on the first pair only, one Space one toggle", 5},
         {"playback_window_closed", Needs::EditorAlone, PlaybackWindowClosed,
@@ -796,7 +821,7 @@ const std::vector<EditorTest> &EditorTests()
         {"exedit_shortcuts_baseline", Needs::Exedit, ExeditShortcutsBaseline,
          "with 拡張編集 and without the module: 現在のフレームからプレビュー再生 has Space", 4},
         {"exedit_playback", Needs::Exedit, ExeditPlayback,
-         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there, Shift+Space goes back to frame 1; one sent 105 or 101 for each press", 8},
+         "a project (新規プロジェクトの作成 from the timeline's own menu, clicked), the video dropped on layer 1 (the project then as long as the video), the timeline clicked: Space plays, Space pauses and holds, Space plays on from there (the frame never below it, then past it: a restart from frame 1 fails), Shift+Space goes back to frame 1; one sent 105 or 101 for each press", 8},
         {"exedit_baseline", Needs::Exedit, ExeditBaseline,
          "without the module Space is 拡張編集's: plays from the cursor, stops, and plays from the cursor again", 8},
         {"exedit_changed_key_kept", Needs::Exedit, ExeditChangedKeyKept,

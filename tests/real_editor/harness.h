@@ -1,14 +1,16 @@
-// How a test in the real editor says what must hold, in one way: every step that looks at the
-// editor gives a Found, and a check either prints "FILE:LINE: ok: WHAT" or prints
-// "FILE:LINE: FAILED: WHAT: what was seen". As GoogleTest's ASSERT_* and EXPECT_*, Require ends
-// the test at a failure; Check records it and goes on, for an observation after which the test
-// can still see more (a row of the shortcut-key dialog, a menu's texts). A test ends with
-// "N checks, M failed". The lines go to standard output, in UTF-8, as the test runs.
+// The harness of the tests in the real editor. A test says what must hold in one way: every
+// step that looks at the editor gives a Found, and a check, one line of the test's report,
+// prints "FILE:LINE: ok: WHAT" or "FILE:LINE: FAILED: WHAT: what was seen" (or "todo", at a
+// known difference). As GoogleTest's ASSERT_* and EXPECT_*, Require ends the test at a failure;
+// Expect records it and goes on, for an observation after which the test can still see more (a
+// row of the shortcut-key dialog, a menu's texts). A test ends with "N checks, M failed", then
+// "passed: TEST" or "todo: TEST, ..." (main.cpp). The lines go to standard output, in UTF-8, as
+// the test runs.
 //
 // A check made inside a shared step is reported at the test's own line first, then at the
-// step's: "tests.cpp:142 › steps.cpp:55: ok: WHAT", as Wine's winetest_push_context does. A
-// step takes the line it was called from as its last parameter, `Caller caller = Here()`, and
-// holds a Step for as long as it runs.
+// step's, "tests.cpp:LINE › steps.cpp:LINE: ok: WHAT", as Wine's winetest_push_context does
+// (docs/real-editor.md shows a run's lines). A step takes the line it was called from as its
+// last parameter, `Caller caller = Here()`, and holds a Step for as long as it runs.
 #pragma once
 
 #include <windows.h>
@@ -64,14 +66,14 @@ inline Known KnownIn(bool applies, const char *why) { return {applies, why}; }
 
 // "ok: WHAT", giving what was found; or "FAILED: WHAT: SEEN", and the test ends. Where a known
 // difference applies and the check does not hold: "todo: WHAT: SEEN (WHY)", and the test
-// ends there, neither passed nor failed.
+// ends there, neither passed nor failed: "todo" (main.cpp), counted apart from the passed.
 Found Require(const std::string &what, const Found &found, Known known = {},
               std::source_location where = std::source_location::current());
 // The same, but a failure is recorded and the test goes on; true when it held.
-bool Check(const std::string &what, const Found &found, Known known = {},
-           std::source_location where = std::source_location::current());
+bool Expect(const std::string &what, const Found &found, Known known = {},
+            std::source_location where = std::source_location::current());
 
-// Where a check made at WHERE now is reported: "tests.cpp:142 › steps.cpp:55".
+// Where a check made at WHERE now is reported: "tests.cpp:LINE › steps.cpp:LINE".
 std::string CheckPlace(std::source_location where = std::source_location::current());
 
 // "FAILED: WHAT", and the test ends.
@@ -114,26 +116,30 @@ struct ExpectedArrivals {
     Sequence arrivals;
 };
 
-// The module's command, sent from the editor's own thread with lparam 0.
-inline Interaction Sent(WPARAM playback_command)
+// WM_COMMAND COMMAND with LPARAM, sent to the playback window and received there on the editor's
+// own thread before the send returned: the module's command, sent as the editor calls it.
+inline Interaction SentFromEditorThread(WPARAM command, LPARAM lparam)
 {
-    return CommandSent(Role::Playback, playback_command);
+    Interaction entry = CommandSent(Role::Playback, command);
+    entry.lparam = lparam;
+    return entry;
 }
 
-// What the editor posts its own playback window, with lparam 0: an entry of the tables, and
-// what a test may wait for (ArrivedAmong, below).
-inline Interaction EditorPosted(WPARAM command)
+// WM_COMMAND COMMAND with LPARAM, posted to the playback window (by the editor: the module only
+// sends): an entry of the tables, and what a test may wait for (ArrivedAmong, below).
+inline Interaction Posted(WPARAM command, LPARAM lparam)
 {
     return {Did::Posted, Compared::Window | Compared::Message | Compared::Wparam | Compared::Lparam,
-            Role::Playback, WM_COMMAND, command, 0};
+            Role::Playback, WM_COMMAND, command, lparam};
 }
 
-// The editor's playing from the current frame, posted with an lparam of its own, which is not
-// compared: its own command posts it, and 拡張編集's preview too.
-inline Interaction FromCurrentFramePosted()
+// WM_COMMAND COMMAND, posted to the playback window, whatever its lparam: the editor's playing
+// from the current frame comes with an lparam of its own (its own command posts it, and
+// 拡張編集's preview too).
+inline Interaction PostedAnyLparam(WPARAM command)
 {
     return {Did::Posted, Compared::Window | Compared::Message | Compared::Wparam, Role::Playback, WM_COMMAND,
-            editor::PLAYBACK_FROM_CURRENT_FRAME};
+            command};
 }
 
 // The entry, which may be missing, as Wine's tables write "optional" in the row itself: what the
@@ -180,6 +186,9 @@ public:
     // Whether it holds only where something happened: false for one that holds where nothing
     // does (nothing arrived). A wait or a hold needs one that does.
     virtual bool SaysWhatHappened() const { return true; }
+    // Whether it can never hold again, whatever happens (a frame below seen): a wait for it
+    // ends at once.
+    virtual bool Lost() const { return false; }
     std::string name; // what it holds, in the report of a wait or a hold that ends without it
 };
 
@@ -200,6 +209,11 @@ Cond FilterHidden(const std::string &title); // the filter window TITLE there, h
 Cond FrameIs(unsigned frame);     // the playback window shows the frame
 Cond FrameAfter(unsigned frame);  // ... one past it; its value is the frame
 Cond FrameBelow(unsigned frame);  // ... one below it; its value is the frame
+// The playback window never below FRAME from the condition's making on: the first frame below
+// it that was seen is kept, and the condition holds no more. Made before a key is pressed, it
+// sees a restart from frame 1. It holds where nothing happens, so a wait takes it beside a
+// condition of what the editor did. Its value is the frame.
+Cond FrameNeverBelow(unsigned frame);
 Cond CursorIs(unsigned frame);    // the main window's title shows the frame
 Cond CursorAfter(unsigned frame); // ... one past it; its value is the frame
 // The playback window's frame held for half a second, past LOW and before the last: neither
@@ -247,7 +261,7 @@ std::string ArrivalsText();
 
 // The table of the tests in the real editor (tests.cpp): a test is its function and its row
 // there. CTest's list (tests.txt) and the table of the tests in the developers' guide are
-// written from the rows (editor-tests --costs and --table, by check-list --write).
+// written from the rows (editor-tests --costs and --table, by lists-agree --write).
 
 // What a test needs beside the editor and the module.
 enum class Needs {

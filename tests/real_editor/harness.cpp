@@ -1,4 +1,4 @@
-#include "check.h"
+#include "harness.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -104,7 +104,7 @@ Found Require(const std::string &what, const Found &found, Known known, std::sou
     return found;
 }
 
-bool Check(const std::string &what, const Found &found, Known known, std::source_location where)
+bool Expect(const std::string &what, const Found &found, Known known, std::source_location where)
 {
     bool todo;
     return Report(what, found, known, where, todo);
@@ -229,6 +229,28 @@ struct FrameCondition : Condition {
             return NotHolding((of_cursor ? "the cursor at frame " : "frame ") + std::to_string(frame) +
                               (of_cursor ? "" : " of " + std::to_string(frames)));
         return HoldingFrame(frame);
+    }
+};
+
+struct FrameNeverBelowCondition : Condition {
+    unsigned number;
+    DWORD made = GetTickCount();
+    std::string fell; // the first frame seen below, and when: once seen, it never holds again
+    explicit FrameNeverBelowCondition(unsigned number) : number(number) {}
+    bool SaysWhatHappened() const override { return false; }
+    bool Lost() const override { return !fell.empty(); }
+    Found Ask(DWORD) override
+    {
+        if (!fell.empty())
+            return NotHolding(fell);
+        unsigned frame = 0, frames = 0;
+        if (!PlaybackFrame(frame, frames))
+            return NotHolding("no frame in the playback window");
+        if (frame >= number)
+            return HoldingFrame(frame);
+        fell = "frame " + std::to_string(frame) + " of " + std::to_string(frames) + " seen " +
+               std::to_string(GetTickCount() - made) + " ms after it began to watch";
+        return NotHolding(fell);
     }
 };
 
@@ -506,15 +528,18 @@ Found Watch(double seconds, std::initializer_list<Cond> conditions, bool hold)
         // What the probe is given to answer: the time left, but a second at least, so that a
         // wait's last asking may take it past its deadline by that at most.
         const DWORD left_ms = std::max<DWORD>(waited < length_ms ? length_ms - waited : 0, 1000);
-        bool all = true;
+        bool all = true, lost = false;
         std::string seen;
         Found last;
         for (const Cond &condition : conditions) {
             last = condition->Ask(left_ms);
             all = all && last.holds;
+            lost = lost || (!last.holds && condition->Lost());
             seen += (seen.empty() ? "" : "; ") + ("[" + condition->name + "] ") +
                     (last.holds ? "holds" : "does not hold: " + last.seen);
         }
+        if (!hold && lost)
+            return NotHolding("after " + std::to_string(waited) + " ms, a condition that can no longer hold: " + seen);
         if (!hold && all)
             return last;
         if (hold && !all)
@@ -594,6 +619,11 @@ Cond FrameAfter(unsigned frame)
 Cond FrameBelow(unsigned frame)
 {
     return Make<FrameCondition>("the playback window below frame " + Frame(frame), FrameCondition::Below, false, frame);
+}
+Cond FrameNeverBelow(unsigned frame)
+{
+    return Make<FrameNeverBelowCondition>("the playback window never below frame " + Frame(frame) + " since the press",
+                                           frame);
 }
 Cond CursorIs(unsigned frame)
 {
