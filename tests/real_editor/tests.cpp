@@ -768,17 +768,17 @@ void KeyFileWritten()
     Require("and no aviutl.key", FileAbsent(EditorFile(L"aviutl.key")));
     ModuleAdd(L"plugins");
     EditorRestart();
-    CheckShortcutRows("the module added after that run: its commands have Space and Sft+Space", {ModuleRows},
-                       KeyedRows);
+    ShortcutRowsAre("the module added after that run: its commands have Space and Sft+Space", {ModuleRows},
+                    KeyedRows);
     Require("the shortcut-key dialog opened and cancelled: still no aviutl.key",
            Hold(2, {EditorFileThere(L"aviutl.key", false)}));
     ShortcutGiven(UserRow, "F9");
     Require("a key changed, OK: the editor writes aviutl.key", Wait(5, {EditorFileThere(L"aviutl.key", true)}));
     EditorStop();
     EditorRestart();
-    CheckShortcutRows("ended at once after the OK, not through ファイル → 終了, and started again: F9 kept, the "
-                       "module's keys too",
-                       {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeyedRows));
+    ShortcutRowsAre("ended at once after the OK, not through ファイル → 終了, and started again: F9 kept, the "
+                    "module's keys too",
+                    {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeyedRows));
 }
 
 } // namespace
