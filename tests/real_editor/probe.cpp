@@ -409,12 +409,10 @@ struct Request {
     Reply (*answer)(const std::vector<std::wstring> &words);
 };
 
-// The words of a request's argument, split at its tabs; none for an empty one.
+// The words of a request's argument, split at its tabs: an empty one is one empty word.
 std::vector<std::wstring> Words(const std::wstring &argument)
 {
     std::vector<std::wstring> words;
-    if (argument.empty())
-        return words;
     size_t start = 0;
     for (size_t tab; (tab = argument.find(L'\t', start)) != std::wstring::npos; start = tab + 1)
         words.push_back(argument.substr(start, tab - start));
@@ -512,8 +510,9 @@ Reply Answer(const std::string &request)
 {
     const size_t space = request.find(' ');
     const std::string verb = request.substr(0, space);
+    // No space, no words; after the space at least one, which may be empty ("menu ": the menu bar).
     const std::vector<std::wstring> words =
-        Words(space == std::string::npos ? L"" : WideFromUtf8(request.substr(space + 1)));
+        space == std::string::npos ? std::vector<std::wstring>{} : Words(WideFromUtf8(request.substr(space + 1)));
     std::string verbs;
     for (const Request &known : Requests) {
         verbs += std::string("\n  ") + known.verb + (*known.argument ? std::string(" ") + known.argument : "") +

@@ -701,10 +701,87 @@ void StartAndRestart()
                   "a first start, in a folder laid out already: its layout would not be had");
 }
 
-// A crash leaves Windows Error Reporting's dump only where the error mode lacks
-// SEM_NOGPFAULTERRORBOX. On Windows, CTest's job gives it to this program, and a child inherits
-// its parent's mode: the program clears it at its start, and starts the editor with the
-// default mode. Here this program takes the job's mode first, then starts itself and the editor.
+// The menu bar's item TEXT, as MenuItems("") gives the bar's items, in the STATE ("grayed",
+// "enabled") given.
+Found MenuBarItemIs(const std::string &text, const std::string &state)
+{
+    std::string rest;
+    const std::string items = MenuItems("");
+    if (!KeyValue(items, text, "\t", rest))
+        return NotHolding("no item " + text + " in the menu bar: " + items);
+    return rest.ends_with("\t" + state) ? Holding() : NotHolding("the menu bar: " + items);
+}
+
+// With no video open the editor greys 編集 in its menu bar, the menu of the module's commands;
+// their keys reach the playback window all the same. With the video open 編集 is enabled.
+void NoVideo()
+{
+    EditorStart();
+    Require("no video open: 編集 is grey in the menu bar", MenuBarItemIs("編集", "grayed"));
+    PlaybackBesideMain();
+    FocusMain();
+    Press({key::Space});
+    Press({key::ShiftSpace});
+    Require("Space and Shift+Space reach the playback window all the same: 105, then 101", ArrivedOnly(PlayStop));
+    EditorStop();
+    EditorRestart({.video = true});
+    Require("the video open: 編集 is enabled", MenuBarItemIs("編集", "enabled"));
+}
+
+Found FileAbsent(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? Holding()
+                                                                       : NotHolding(Utf8FromWide(path) + " is there");
+}
+
+// The editor's file NAME there, or not there, as a condition a wait asks.
+class EditorFileCondition : public Condition {
+public:
+    EditorFileCondition(const std::wstring &file, bool there) : file_(file), there_(there)
+    {
+        name = Utf8FromWide(file) + (there ? " there" : " not there");
+    }
+    Found Ask(DWORD) override
+    {
+        const bool found = GetFileAttributesW(EditorFile(file_).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return found == there_ ? Holding() : NotHolding(Utf8FromWide(file_) + (found ? " is there" : " is not there"));
+    }
+
+private:
+    std::wstring file_;
+    bool there_;
+};
+
+Cond EditorFileThere(const std::wstring &file, bool there)
+{
+    return std::make_shared<EditorFileCondition>(file, there);
+}
+
+// aviutl.key, the keys the editor saved, is there only once a key was changed: a quit with no
+// key changed writes none, and the module added after such a run has its keys. The editor
+// writes it when a key changed is confirmed with OK, without waiting for the quit: ended at
+// once after the OK, it starts again with that key.
+void KeyFileWritten()
+{
+    EditorStart({.module_in = {}});
+    EditorQuit();
+    Require("the editor quit with no key changed: aviutl.ini written", FileWritten(EditorFile(L"aviutl.ini")));
+    Require("and no aviutl.key", FileAbsent(EditorFile(L"aviutl.key")));
+    ModuleAdd(L"plugins");
+    EditorRestart();
+    ShortcutRowsAre("the module added after that run: its commands have Space and Sft+Space", {ModuleRows},
+                    KeyedRows);
+    Require("the shortcut-key dialog opened and cancelled: still no aviutl.key",
+           Hold(2, {EditorFileThere(L"aviutl.key", false)}));
+    ShortcutGiven(UserRow, "F9");
+    Require("a key changed, OK: the editor writes aviutl.key", Wait(5, {EditorFileThere(L"aviutl.key", true)}));
+    EditorStop();
+    EditorRestart();
+    ShortcutRowsAre("ended at once after the OK, not through ファイル → 終了, and started again: F9 kept, the "
+                    "module's keys too",
+                    {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeyedRows));
+}
+
 // What the program printed, its lines joined, for a failure's one line.
 std::string OnOneLine(const std::string &text)
 {
@@ -714,6 +791,10 @@ std::string OnOneLine(const std::string &text)
     return line;
 }
 
+// A crash leaves Windows Error Reporting's dump only where the error mode lacks
+// SEM_NOGPFAULTERRORBOX. On Windows, CTest's job gives it to this program, and a child inherits
+// its parent's mode: the program clears it at its start, and starts the editor with the
+// default mode. Here this program takes the job's mode first, then starts itself and the editor.
 void ErrorModeForDumps()
 {
     SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
@@ -827,6 +908,10 @@ const std::vector<EditorTest> &EditorTests()
          "a first start asked for in a folder laid out already fails, saying its layout would not be had; a restart with no folder laid out fails; the editor is not started", 1},
         {"embedded_manifest", Needs::EditorAlone, EmbeddedManifestMended,
          "an `aviutl.exe` that embeds a manifest of its own (common controls 6, no code page): the session's copy embeds it with `activeCodePage` `ja-JP` added, all else kept; where the system's code page is not 932 (the Windows way, a runner), the editor started with it runs in 932", 3},
+        {"no_video", Needs::EditorAlone, NoVideo,
+         "with no video open: 編集 is grey in the menu bar, and Space and Shift+Space reach the playback window all the same (105, then 101); with the video open, 編集 is enabled", 4},
+        {"key_file_written", Needs::EditorAlone, KeyFileWritten,
+         "the editor quit with no key changed writes no `aviutl.key`, and the module added after has `Space` and `Sft+Space`; the shortcut-key dialog cancelled: still none; a key changed, OK: `aviutl.key` written, and the editor ended at once then (not quit) starts again with that key", 8},
         {"error_mode", Needs::EditorAlone, ErrorModeForDumps,
          "this program given `SEM_NOGPFAULTERRORBOX`, as CTest's job on Windows gives it: the program started again clears it at its start, and the editor, started with `CREATE_DEFAULT_ERROR_MODE`, runs without it, so that a crash leaves a dump", 3},
     };
