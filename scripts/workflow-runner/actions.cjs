@@ -15,8 +15,10 @@ const needingGitHub = {
   'softprops/action-gh-release': ['files', 'body_path'],
 };
 
+// The action's own git commands name the workspace safe.directory, as it does in a global
+// configuration of its own: the workspace is the runner's user's, and the action root.
 function git(repository, args, options = {}) {
-  const r = spawnSync('git', ['-C', repository, ...args], { encoding: 'buffer', maxBuffer: 1 << 30, ...options });
+  const r = spawnSync('git', ['-c', `safe.directory=${repository}`, '-C', repository, ...args], { encoding: 'buffer', maxBuffer: 1 << 30, ...options });
   if (r.status !== 0) throw new Error(`git ${args.join(' ')}: ${String(r.stderr).trim()}`);
   return r.stdout;
 }
@@ -31,8 +33,9 @@ function checkout(job, step) {
   if (inputs.repository && inputs.repository !== job.run.repository)
     return { needsGitHub: `another repository, ${inputs.repository}` };
   const commit = inputs.ref ? job.run.resolve(inputs.ref) : job.run.sha;
-  fs.rmSync(where, { recursive: true, force: true });
+  // Emptied, not made anew: the folder stays the runner's user's, as the action leaves it.
   fs.mkdirSync(where, { recursive: true });
+  for (const entry of fs.readdirSync(where)) fs.rmSync(path.join(where, entry), { recursive: true, force: true });
   if (!job.hasGit()) {
     job.say(`checkout: no git on the PATH (${job.path()}): the files of ${commit} without .git, as the action downloads them through the REST API`);
     const archive = git(job.run.source, ['archive', '--format=tar', commit]);
@@ -77,7 +80,11 @@ function upload(job, step) {
   const inputs = step.inputs;
   const name = inputs.name || 'artifact';
   const lines = String(inputs.path || '').split('\n');
-  const { files, roots } = matches(job.workspace.outside, lines);
+  // Hidden files are left out unless asked for, as the action has done since v4.4.0.
+  const hidden = String(inputs['include-hidden-files'] ?? 'false') === 'true';
+  const { files, roots } = matches(job.workspace.outside, lines, { hidden });
+  const left = hidden ? [] : matches(job.workspace.outside, lines).files.filter((f) => !files.includes(f));
+  if (left.length) job.say(`upload-artifact: ${left.length} hidden files left out (include-hidden-files is not true): ${left.slice(0, 5).map((f) => path.relative(job.workspace.outside, f)).join(', ')}${left.length > 5 ? ', …' : ''}`);
   const store = path.join(job.run.artifacts, name);
   if (files.length === 0) {
     const when = inputs['if-no-files-found'] || 'warn';

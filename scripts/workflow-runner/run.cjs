@@ -148,6 +148,8 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   });
 }
 
+const runnerUid = 1001; // the user runner of GitHub's images, who owns the work folders
+
 const results = new Map(); // leg → { result, outputs, summary, steps, seconds }, as recorded
 const order = []; // the legs in the order they ran
 const jobs = new Map(); // job → its result and outputs, its legs' together
@@ -291,6 +293,14 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
     return record(id, { result: 'failure', says: `the container ${image}`, outputs: {}, steps: [], summary: '', seconds: 0 });
   }
   for (const d of [w, home, path.join(w, '_temp', '_runner_file_commands'), path.join(w, repoName, repoName)]) fs.mkdirSync(d, { recursive: true });
+  // GitHub's runner makes the work folders as its user, runner (uid 1001), and a container's
+  // steps run as root: git then refuses the workspace ("dubious ownership") unless the step
+  // names it safe.directory. So here, for a job in a container.
+  if (image) {
+    const runnerFolders = [w, path.join(w, '_temp'), path.join(w, '_temp', '_runner_file_commands'), path.join(w, repoName), path.join(w, repoName, repoName), home];
+    if (process.getuid && process.getuid() === 0) for (const d of runnerFolders) fs.chownSync(d, runnerUid, runnerUid);
+    else say(`   not root: the workspace is this user's, not uid ${runnerUid}'s as on GitHub, so git's check of its owner is not met here`);
+  }
   const workspaceInside = inContainer ? `/__w/${repoName}/${repoName}` : path.join(w, repoName, repoName);
   const tempInside = inContainer ? '/__w/_temp' : path.join(w, '_temp');
   const homeInside = inContainer ? '/github/home' : home;
