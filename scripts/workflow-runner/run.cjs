@@ -332,14 +332,16 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
     neededGitHub: () => leg.steps.filter((s) => s.outcome === 'needs GitHub').map((s) => s.name),
     workspace: { outside: path.join(w, repoName, repoName), inside: workspaceInside },
     path: () => [...addedPath, basePath].join(':'),
-    hasGit() {
+    // Whether PROGRAM is on the job's PATH, in its container or here.
+    has(program) {
       const p = this.path();
       if (inContainer) {
-        const probe = container.command(['sh', '-c', 'command -v git'], { PATH: p }, '/');
+        const probe = container.command(['sh', '-c', `command -v ${program}`], { PATH: p }, '/');
         return spawnSync(probe[0], probe.slice(1), { stdio: 'ignore' }).status === 0;
       }
-      return p.split(':').some((d) => d && fs.existsSync(path.join(d, 'git')));
+      return p.split(':').some((d) => d && fs.existsSync(path.join(d, program)));
     },
+    hasGit() { return this.has('git'); },
     outside(p) {
       const absolute = path.isAbsolute(p) ? p : path.join(workspaceInside, p);
       return inContainer ? container.outside(absolute) : absolute;
