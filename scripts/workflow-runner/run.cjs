@@ -1,7 +1,10 @@
 // Runs a job of a workflow file here as GitHub's runner runs it (scripts/run-workflow says how
-// it is called): the jobs it needs first, in the same run, so that their outputs and artifacts
-// reach it; each job in its container (container.cjs) or on this machine; its steps with the
-// runner's environment and files, read back between steps; and a summary at the end.
+// it is called): each workflow file checked first by GitHub's own reader, whose errors fail the
+// run; the jobs it needs first, in the same run, so that their outputs and artifacts reach it;
+// each job in its container (container.cjs) or on this machine; its steps with the runner's
+// environment and files, read back between steps; and a summary at the end. What only GitHub
+// has (its Windows runners, the editor's parts not given) is reported so, neither passed nor
+// failed.
 'use strict';
 const fs = require('fs');
 const path = require('path');
