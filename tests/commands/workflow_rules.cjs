@@ -31,7 +31,8 @@ function rules(file) {
         fault(null, `not YAML: ${doc.errors[0].message}`, 'yaml');
         return faults;
     }
-    // [updates] dependabot.yml updates the actions of the workflows (ecosystem github-actions, at "/").
+    // [updates] dependabot.yml updates the actions of the workflows (ecosystem github-actions,
+    // at "/").
     if (path.basename(file) === 'dependabot.yml') {
         const updates = doc.toJS()?.updates || [];
         if (!updates.some((u) => u['package-ecosystem'] === 'github-actions' &&
@@ -98,7 +99,8 @@ function rules(file) {
                 const action = String(uses.value);
                 if (action.startsWith('./'))
                     runs.push(`${name} uses the project's action ${action}`);
-                // [credentials] Every checkout keeps no token in the clone (persist-credentials: false).
+                // [credentials] Every checkout keeps no token in the clone
+                // (persist-credentials: false).
                 if (/^actions\/checkout@/.test(action)) {
                     runs.push(`${name} checks the repository out`);
                     const persist = step.getIn(['with', 'persist-credentials']);
@@ -110,9 +112,9 @@ function rules(file) {
             const env = step.get('env', true);
             const givesEditor = (YAML.isMap(env) && env.has('POKORAN_AVIUTL')) ||
                 (typeof run === 'string' && /\bPOKORAN_AVIUTL=/.test(run));
-            // [parts] A job that runs the tests in the real editor (a step that gives POKORAN_AVIUTL)
-            // installs the editor's parts itself, in a step before. It does so by scripts/fetch-host,
-            // which checks them against the pinned table.
+            // [parts] A job that runs the tests in the real editor (a step that gives
+            // POKORAN_AVIUTL) installs the editor's parts itself, in a step before. It does so by
+            // scripts/fetch-host, which checks them against the pinned table.
             if (givesEditor && testsEditor === null) {
                 testsEditor = step;
                 if (!fetched)
@@ -120,8 +122,8 @@ function rules(file) {
             }
             if (typeof run === 'string' && /(^|[\s;&|])scripts\/fetch-host\b/m.test(run))
                 fetched = true;
-            // [redistribution] No artifact holds a part of the editor. No upload's path is, holds or
-            // lies in a folder that scripts/fetch-host installs into or keeps archives in.
+            // [redistribution] No artifact holds a part of the editor. No upload's path is, holds
+            // or lies in a folder that scripts/fetch-host installs into or keeps archives in.
             if (uses && /^actions\/upload-artifact@/.test(String(uses.value))) {
                 const paths = String(step.getIn(['with', 'path']) ?? '').split('\n').map((p) => p.trim()).filter(Boolean);
                 for (const upload of paths) {
@@ -330,8 +332,8 @@ function legRules(doc, fault, file) {
             continue;
         const tests = stepName(steps[first], first);
         const before = steps.slice(0, first);
-        // [diagnosis] A Windows leg says what its tests meet (editor-tests.exe --diagnose) in a step
-        // before them. After them, with always(), it takes the desktop's picture
+        // [diagnosis] A Windows leg says what its tests meet (editor-tests.exe --diagnose) in a
+        // step before them. After them, with always(), it takes the desktop's picture
         // (editor-tests.exe --desktop) and says it again.
         if (!before.some((step) => /\beditor-tests\.exe\s+--diagnose\b/.test(runText(step))))
             fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that says what they meet (editor-tests.exe --diagnose): a failure could not be told from the runner's own state`, 'diagnosis');
@@ -422,8 +424,8 @@ const asked = (permissions) => {
 };
 const levelName = (level) => Object.keys(levels).find((name) => levels[name] === level);
 
-// [called] A job that calls a workflow of the project (uses: ./.github/workflows/X.yml) grants every
-// permission that workflow's jobs ask for. GitHub refuses the whole run at its start otherwise.
+// [called] A job that calls a workflow of the project (uses: ./.github/workflows/X.yml) grants
+// every permission that workflow's jobs ask for. GitHub refuses the whole run at its start otherwise.
 // It is checked from both files: from the caller (each job that calls a workflow of the project)
 // and from the called (each job of the files beside it that calls it).
 function calledRules(doc, fault, file) {
@@ -554,15 +556,15 @@ function releaseRules(doc, fault, file) {
                 fault(pair.key, `job "${id}" attests (${stepName(steps[attest], attest)}) and verifies nothing after it before it releases: a step of gh attestation verify FILE --repo … --signer-workflow … --source-ref … for each attested file stops the draft when one fails`, 'verify');
         }
 
-        // [reviewer] A job that publishes or attests runs in the environment "release", or needs one
-        // that does. There the repository's owner can require a reviewer before it starts. One
+        // [reviewer] A job that publishes or attests runs in the environment "release", or needs
+        // one that does. There the repository's owner can require a reviewer before it starts. One
         // approval lets the attesting and the drafting job run.
         const environment = (other) => (typeof other.environment === 'object' && other.environment !== null ? other.environment.name : other.environment);
         if (![job, ...before.map((other) => byId.get(other) || {})].some((other) => environment(other) === 'release'))
             fault(pair.key, `job "${id}" ${publishes(job) ? 'publishes' : 'attests'} outside the environment "release" (environment: release), itself or in a job it needs: the repository's owner could require no reviewer between the build and the publication`, 'reviewer');
 
-        // [record] A release holds its build record (build-record.txt). A job it needs makes it with
-        // scripts/build-record, given the container that job runs in.
+        // [record] A release holds its build record (build-record.txt). A job it needs makes it
+        // with scripts/build-record, given the container that job runs in.
         const releaseStep = steps.find((step) => action(step) === 'softprops/action-gh-release');
         if (releaseStep) {
             if (!/(^|\/)build-record\.txt\s*$/m.test(String(releaseStep.with?.files ?? '')))
