@@ -181,7 +181,8 @@ function check(...args) {
 
 // checks: the copies broken on purpose, a row of standard input each, "WHO|STATEMENTS|SAYS".
 // Each copy must be refused by WHO, "apm" (its schema) or "ours" (a rule of ours, apm's schema
-// taking it), or "taken" by both, and its check must say SAYS. Prints "ok: ..." or "FAILED: ..." a row.
+// taking it), or "taken" by both, and its check must say SAYS.
+// Prints "ok: ..." or "FAILED: ..." a row.
 function checks(data, zip, module, readme, tag, project) {
     const who = { apm: 'refused by apm\'s schema', ours: 'taken by apm\'s schema, refused by ours', taken: 'taken by both' };
     let failed = 0;

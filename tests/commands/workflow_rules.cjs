@@ -425,9 +425,9 @@ const asked = (permissions) => {
 const levelName = (level) => Object.keys(levels).find((name) => levels[name] === level);
 
 // [called] A job that calls a workflow of the project (uses: ./.github/workflows/X.yml) grants
-// every permission that workflow's jobs ask for. GitHub refuses the whole run at its start otherwise.
-// It is checked from both files: from the caller (each job that calls a workflow of the project)
-// and from the called (each job of the files beside it that calls it).
+// every permission that workflow's jobs ask for. GitHub refuses the whole run at its start
+// otherwise. It is checked from both files: from the caller (each job that calls a workflow of
+// the project) and from the called (each job of the files beside it that calls it).
 function calledRules(doc, fault, file) {
     const own = doc.toJSON() || {};
     const short = (grant) => (grant === undefined ? 'nothing declared' : JSON.stringify(grant));
