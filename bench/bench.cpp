@@ -1,10 +1,6 @@
-// pokoran-bench MODULE CONVENTIONAL_MODULE
-//
 // Prints, for each module, the Markdown table docs/module.md shows, headed by the machine it ran
-// on: file size, imports, TLS, load + unload time per cycle, and the cost per call of its
-// window procedure for a message it ignores and for play/pause, each beside an empty cdecl
-// function of the same six arguments measured in the same run (the floor).
-// A benchmark: it reports, it asserts nothing.
+// on. A benchmark: it reports, it asserts nothing.
+//   pokoran-bench MODULE CONVENTIONAL_MODULE
 #include <windows.h>
 
 #include <fcntl.h>
@@ -26,6 +22,8 @@ using editor::GetFilterTableProc;
 using editor::InitProc;
 using editor::WindowMessageProc;
 
+// The floor: an empty cdecl function of the same six arguments as a window procedure, measured
+// in the same run, beside each cost per call.
 extern "C" __attribute__((noinline)) int __cdecl EmptyWindowProc(HWND, UINT, WPARAM, LPARAM,
                                                                  void *, void *)
 {
@@ -94,6 +92,8 @@ struct Figures {
     double play_pause_ns = 0;
 };
 
+// A module's figures: file size, imports, TLS, load + unload time per cycle, and the cost per
+// call of its window procedure for a message it ignores and for play/pause.
 bool Measure(const char *argument, HWND filter_window, Figures &figures)
 {
     const std::wstring path = WindowsPath(argument);

@@ -1,12 +1,6 @@
 // What a filter module did to the editor, in one vocabulary: what the stand-in host logs, what a
 // test expects, and what the real editor's probe and the playback peer saw reach a playback
-// window. A test writes what it expects as a table, in the manner of Wine's message tests: each
-// entry names the fields it compares, and may be optional.
-//
-//     const Sequence PlayPauseSent = {
-//         {Did::Sent, Compared::Window | Compared::Message | Compared::Wparam, Role::Playback,
-//          WM_COMMAND, editor::PLAYBACK_PLAY_PAUSE},
-//     };
+// window. A test writes what it expects as a table, in the manner of Wine's message tests.
 #pragma once
 
 #include <windows.h>
@@ -108,6 +102,12 @@ struct Interaction {
     HWND handle = nullptr;  // the window itself: logged always; expected, compared with Handle
 };
 
+// A table of what a test expects. Each entry names the fields it compares, and may be optional:
+//
+//     const Sequence PlayPauseSent = {
+//         {Did::Sent, Compared::Window | Compared::Message | Compared::Wparam, Role::Playback,
+//          WM_COMMAND, editor::PLAYBACK_PLAY_PAUSE},
+//     };
 typedef std::vector<Interaction> Sequence;
 
 // The entries of tables that most tests share.

@@ -15,8 +15,10 @@ const needingGitHub = {
   'softprops/action-gh-release': ['files', 'body_path'],
 };
 
+// The action's own git commands name the workspace safe.directory, as it does in a global
+// configuration of its own: the workspace is the runner's user's, and the action root.
 function git(repository, args, options = {}) {
-  const r = spawnSync('git', ['-C', repository, ...args], { encoding: 'buffer', maxBuffer: 1 << 30, ...options });
+  const r = spawnSync('git', ['-c', `safe.directory=${repository}`, '-C', repository, ...args], { encoding: 'buffer', maxBuffer: 1 << 30, ...options });
   if (r.status !== 0) throw new Error(`git ${args.join(' ')}: ${String(r.stderr).trim()}`);
   return r.stdout;
 }
@@ -31,8 +33,9 @@ function checkout(job, step) {
   if (inputs.repository && inputs.repository !== job.run.repository)
     return { needsGitHub: `another repository, ${inputs.repository}` };
   const commit = inputs.ref ? job.run.resolve(inputs.ref) : job.run.sha;
-  fs.rmSync(where, { recursive: true, force: true });
+  // Emptied, not made anew: the folder stays the runner's user's, as the action leaves it.
   fs.mkdirSync(where, { recursive: true });
+  for (const entry of fs.readdirSync(where)) fs.rmSync(path.join(where, entry), { recursive: true, force: true });
   if (!job.hasGit()) {
     job.say(`checkout: no git on the PATH (${job.path()}): the files of ${commit} without .git, as the action downloads them through the REST API`);
     const archive = git(job.run.source, ['archive', '--format=tar', commit]);
@@ -77,7 +80,11 @@ function upload(job, step) {
   const inputs = step.inputs;
   const name = inputs.name || 'artifact';
   const lines = String(inputs.path || '').split('\n');
-  const { files, roots } = matches(job.workspace.outside, lines);
+  // Hidden files are left out unless asked for, as the action has done since v4.4.0.
+  const hidden = String(inputs['include-hidden-files'] ?? 'false') === 'true';
+  const { files, roots } = matches(job.workspace.outside, lines, { hidden });
+  const left = hidden ? [] : matches(job.workspace.outside, lines).files.filter((f) => !files.includes(f));
+  if (left.length) job.say(`upload-artifact: ${left.length} hidden files left out (include-hidden-files is not true): ${left.slice(0, 5).map((f) => path.relative(job.workspace.outside, f)).join(', ')}${left.length > 5 ? ', …' : ''}`);
   const store = path.join(job.run.artifacts, name);
   if (files.length === 0) {
     const when = inputs['if-no-files-found'] || 'warn';
@@ -123,55 +130,70 @@ function download(job, step) {
 
 // The cache of one run: what a job saves, a later job of the same run restores, as GitHub's
 // first run of a workflow does; nothing is kept from one run to the next, so that every run
-// here is a first run. A save of files that a step needing GitHub was to make (fetch-host's
-// downloads) is noted so, and a restore of it needs GitHub too, rather than failing a job for
-// what only GitHub's run would have.
-function cacheFolder(job, key) {
-  return path.join(job.run.caches, crypto.createHash('sha256').update(key).digest('hex').slice(0, 16));
+// here is a first run. An entry is keyed by its key and its version, as actions/cache keys it:
+// the paths as written and the compression (zstd where the job has it, else gzip), so that a
+// restore with other paths, or without zstd, misses what a save with them made. A save of files
+// that a step needing GitHub was to make (fetch-host's downloads) is noted so, and a restore of
+// it needs GitHub too, rather than failing a job for what only GitHub's run would have.
+function cacheVersion(job, inputs) {
+  const paths = String(inputs.path || '').split('\n').map((l) => l.replace(/^!\s+/, '!').trim()).filter(Boolean);
+  const compression = job.has('zstd') ? 'zstd-without-long' : 'gzip';
+  const version = crypto.createHash('sha256').update([...paths, compression, '1.0'].join('|')).digest('hex');
+  return { paths, compression, version };
+}
+const described = (e) => `paths ${e.paths.join(', ')}, ${e.compression}`;
+
+function cacheFolder(job, key, version) {
+  return path.join(job.run.caches, crypto.createHash('sha256').update(`${key}|${version}`).digest('hex').slice(0, 16));
 }
 
 function cacheRestore(job, step) {
   const key = step.inputs.key || '';
   const outputs = { 'cache-primary-key': key, 'cache-hit': 'false', 'cache-matched-key': '' };
-  const noted = job.run.cacheLedger[key];
+  const wanted = cacheVersion(job, step.inputs);
+  const entries = job.run.cacheLedger[key] || [];
+  const noted = entries.find((e) => e.version === wanted.version);
   if (noted && noted.fromGitHub)
     return { needsGitHub: `the cache ${key}, which job ${noted.job} was to save from what its steps that need GitHub make (${noted.fromGitHub})` };
   if (!noted) {
-    job.say(`cache: a miss for ${key} (nothing saved under it in this run)`);
+    const others = entries.length ? `; saved in this run by job ${entries[0].job} with another version (${described(entries[0])}), not this restore's (${described(wanted)})` : ' (nothing saved under it in this run)';
+    job.say(`cache: a miss for ${key}${others}`);
     if (String(step.inputs['fail-on-cache-miss'] ?? 'false') === 'true')
-      return { outcome: 'failure', outputs, says: `Failed to restore cache entry. Exiting as fail-on-cache-miss is set. Input key: ${key}` };
+      return { outcome: 'failure', outputs, says: `Failed to restore cache entry. Exiting as fail-on-cache-miss is set. Input key: ${key}${entries.length ? ` (an entry of another version: ${described(entries[0])}; this restore's: ${described(wanted)})` : ''}` };
     return { outcome: 'success', outputs, note: 'a miss' };
   }
   if (String(step.inputs['lookup-only'] ?? 'false') !== 'true') {
-    const store = cacheFolder(job, key);
+    const store = cacheFolder(job, key, noted.version);
     copyInto(walk(store), store, job.workspace.outside);
   }
-  job.say(`cache: a hit for ${key}, saved by job ${noted.job} in this run`);
+  job.say(`cache: a hit for ${key}, saved by job ${noted.job} in this run (${described(noted)})`);
   return { outcome: 'success', outputs: { ...outputs, 'cache-hit': 'true', 'cache-matched-key': key }, note: `a hit (job ${noted.job})` };
 }
 
 function cacheSave(job, step) {
   const key = step.inputs.key || '';
-  if (job.run.cacheLedger[key]) {
-    job.say(`cache: ${key} is saved already in this run (by job ${job.run.cacheLedger[key].job}): not saved again`);
+  const made = cacheVersion(job, step.inputs);
+  const entries = job.run.cacheLedger[key] || (job.run.cacheLedger[key] = []);
+  const there = entries.find((e) => e.version === made.version);
+  if (there) {
+    job.say(`cache: ${key} is saved already in this run (by job ${there.job}): not saved again`);
     return { outcome: 'success', note: 'saved already' };
   }
-  const wanted = String(step.inputs.path || '').split('\n').map((l) => l.trim()).filter(Boolean);
-  const { files } = matches(job.workspace.outside, wanted);
+  const { files } = matches(job.workspace.outside, made.paths);
   if (files.length === 0) {
     const fromGitHub = job.neededGitHub();
     if (fromGitHub.length) {
-      job.run.cacheLedger[key] = { job: job.id, fromGitHub: fromGitHub.join('; ') };
-      job.say(`cache: nothing at ${wanted.join(', ')} to save under ${key}: steps before it needed GitHub (${fromGitHub.join('; ')})`);
+      entries.push({ ...made, job: job.id, fromGitHub: fromGitHub.join('; ') });
+      job.say(`cache: nothing at ${made.paths.join(', ')} to save under ${key}: steps before it needed GitHub (${fromGitHub.join('; ')})`);
       return { outcome: 'success', note: 'nothing to save: steps before it needed GitHub' };
     }
-    job.say(`warning: Path Validation Error: Path(s) specified in the action for caching do(es) not exist, hence no cache is being saved (${wanted.join(', ')})`);
+    job.say(`warning: Path Validation Error: Path(s) specified in the action for caching do(es) not exist, hence no cache is being saved (${made.paths.join(', ')})`);
     return { outcome: 'success', note: 'nothing to save' };
   }
-  const store = cacheFolder(job, key);
+  const store = cacheFolder(job, key, made.version);
   copyInto(files, job.workspace.outside, store);
-  job.run.cacheLedger[key] = { job: job.id };
-  job.say(`cache: ${files.length} files saved under ${key}, for the later jobs of this run`);
+  entries.push({ ...made, job: job.id });
+  job.say(`cache: ${files.length} files saved under ${key} (${described(made)}), for the later jobs of this run`);
   return { outcome: 'success', note: `saved, ${files.length} files` };
 }
 

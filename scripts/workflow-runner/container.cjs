@@ -6,7 +6,8 @@
 // /sys (read-only), a small /dev (null, zero, full, random, urandom, tty, pts, shm), /tmp a
 // tmpfs, /__w the job's work folder and /github/home its home, both folders of the run here.
 // Each job's root is given the image's apt sources (bookworm, bookworm-updates,
-// bookworm-security) and its apt settings, not the base's one line of bookworm.
+// bookworm-security) and its apt settings, not the base's one line of bookworm, and, as the
+// image, no package lists: a step runs apt-get update before it installs.
 // Unlike Docker: the network, the host name, the users and the cgroups are this machine's; no
 // seccomp or capability limits; /etc/resolv.conf and the certificate authorities this machine
 // adds (/usr/local/share/ca-certificates) are copied from this machine.
@@ -31,12 +32,48 @@ function base(work, say) {
   say(`making the container's base: debootstrap --variant=minbase bookworm (once; kept in ${folder})`);
   const made = spawnSync('debootstrap', ['--variant=minbase', 'bookworm', part, mirror], { stdio: ['ignore', 'inherit', 'inherit'] });
   if (made.status !== 0) throw new Error(`debootstrap failed (status ${made.status}); is the package debootstrap installed, and are we root?`);
+  // The image has no package lists: none kept in the base either.
+  spawnSync('sh', ['-c', 'rm -rf "$1"/var/lib/apt/lists/* "$1"/var/cache/apt/*.bin', 'strip', part]);
   fs.renameSync(part, folder);
   return folder;
 }
 
+// What makes a job's root the image's rather than debootstrap's, given the root ($1): the
+// image's apt sources and settings, no apt lists (the image has none: a step must run apt-get
+// update before it installs), and this machine's own certificate authorities.
+const dress = `set -e
+# No package lists, as the image has none (debootstrap keeps about 50 MB of them).
+rm -rf "$1"/var/lib/apt/lists/* "$1"/var/cache/apt/*.bin
+mkdir -p "$1/var/lib/apt/lists/partial"
+# The image's apt sources (its updates and security suites too) and its apt settings for a
+# container, in place of debootstrap's one line.
+rm -f "$1/etc/apt/sources.list"
+cat >"$1/etc/apt/sources.list.d/debian.sources" <<'SOURCES'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+echo 'Acquire::Languages "none";' >"$1/etc/apt/apt.conf.d/docker-no-languages"
+echo 'Acquire::GzipIndexes "true";' >"$1/etc/apt/apt.conf.d/docker-gzip-indexes"
+echo 'Apt::AutoRemove::SuggestsImportant "false";' >"$1/etc/apt/apt.conf.d/docker-autoremove-suggests"
+# This machine's own certificate authorities (a proxy's that stands between it and the internet,
+# say), which ca-certificates adds to the container's bundle once a step installs it.
+if [ -d /usr/local/share/ca-certificates ]; then
+    mkdir -p "$1/usr/local/share/ca-certificates"
+    cp -R /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"
+fi
+`;
+
 const mounts = `set -e
-lower=$1 upper=$2 work=$3 root=$4 w=$5 home=$6
+lower=$1 upper=$2 work=$3 root=$4 w=$5 home=$6 dress=$7
 mount -t overlay overlay -o "lowerdir=$lower,upperdir=$upper,workdir=$work" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs -o ro sysfs "$root/sys"
@@ -58,31 +95,7 @@ mkdir -p "$root/__w" "$root/github/home"
 mount --bind "$w" "$root/__w"
 mount --bind "$home" "$root/github/home"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-# The image's apt sources (its updates and security suites too) and its apt settings for a
-# container, in place of debootstrap's one line.
-rm -f "$root/etc/apt/sources.list"
-cat >"$root/etc/apt/sources.list.d/debian.sources" <<'SOURCES'
-Types: deb
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-echo 'Acquire::Languages "none";' >"$root/etc/apt/apt.conf.d/docker-no-languages"
-echo 'Acquire::GzipIndexes "true";' >"$root/etc/apt/apt.conf.d/docker-gzip-indexes"
-echo 'Apt::AutoRemove::SuggestsImportant "false";' >"$root/etc/apt/apt.conf.d/docker-autoremove-suggests"
-# This machine's own certificate authorities (a proxy's that stands between it and the internet,
-# say), which ca-certificates adds to the container's bundle once a step installs it.
-if [ -d /usr/local/share/ca-certificates ]; then
-    mkdir -p "$root/usr/local/share/ca-certificates"
-    cp -R /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
-fi
+sh -c "$dress" dress "$root"
 echo ready
 exec sleep infinity
 `;
@@ -100,7 +113,7 @@ class Container {
   async start() {
     for (const d of ['upper', 'overlay-work', 'root']) fs.mkdirSync(path.join(this.folder, d), { recursive: true });
     this.process = spawn('unshare', ['--mount', '--pid', '--fork', '--kill-child', '--propagation', 'private', 'sh', '-c', mounts, 'mounts',
-      this.base, path.join(this.folder, 'upper'), path.join(this.folder, 'overlay-work'), this.root, this.w, this.home],
+      this.base, path.join(this.folder, 'upper'), path.join(this.folder, 'overlay-work'), this.root, this.w, this.home, dress],
     { stdio: ['ignore', 'pipe', 'inherit'] });
     await new Promise((resolve, reject) => {
       let out = '';
@@ -141,4 +154,4 @@ class Container {
   }
 }
 
-module.exports = { Container, base, bookwormImage };
+module.exports = { Container, base, bookwormImage, dress };

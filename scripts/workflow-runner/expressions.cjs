@@ -1,169 +1,156 @@
-// The ${{ … }} expressions of GitHub's workflows, as far as the project's workflows use them:
-// literals, contexts read by property (a.b, a['b']), !, ==, !=, <, <=, >, >=, &&, ||, ( ), and
-// the functions success(), always(), failure(), cancelled(), contains, startsWith, endsWith,
-// format, join, toJSON, fromJSON and hashFiles. What cannot be evaluated (a context the run
-// does not have, a function it does not know, a step output no step wrote) throws an
-// Unevaluable naming it: a run never goes on with an empty string in its place.
+// The ${{ … }} expressions of GitHub's workflows, read and evaluated by GitHub's own package,
+// @actions/expressions (its lexer, parser and evaluator, with the functions it knows). Kept
+// here, as the package leaves them to the runner: the ${{ }} found in a text, the functions
+// that depend on the job (success(), always(), failure(), cancelled(), hashFiles()), an if:
+// taken as success() && (IF) unless it asks a status, and the contexts that refuse what they
+// lack. What cannot be evaluated (a context the run does not have, a function it does not know,
+// a step output no step wrote) throws an Unevaluable naming it: a run never goes on with an
+// empty string in its place.
 'use strict';
+const path = require('path');
+const { pathToFileURL } = require('url');
 
 class Unevaluable extends Error {}
 
-function tokens(text) {
-  const list = [];
-  let i = 0;
-  while (i < text.length) {
-    const rest = text.slice(i);
-    let m;
-    if ((m = /^\s+/.exec(rest))) { i += m[0].length; continue; }
-    if ((m = /^'((?:[^']|'')*)'/.exec(rest))) {
-      list.push({ kind: 'value', value: m[1].replace(/''/g, "'") });
-    } else if ((m = /^(==|!=|<=|>=|&&|\|\||[!<>()[\].,*])/.exec(rest))) {
-      list.push({ kind: m[1] });
-    } else if ((m = /^(-?(?:0x[0-9a-fA-F]+|\d+(?:\.\d+)?(?:e[+-]?\d+)?))(?![\w-])/.exec(rest))) {
-      list.push({ kind: 'value', value: Number(m[1]) });
-    } else if ((m = /^[A-Za-z_][\w-]*/.exec(rest))) {
-      const word = m[0];
-      if (word === 'true' || word === 'false') list.push({ kind: 'value', value: word === 'true' });
-      else if (word === 'null') list.push({ kind: 'value', value: null });
-      else list.push({ kind: 'name', name: word });
-    } else {
-      throw new Unevaluable(`cannot read "${rest}"`);
+let ex = null; // the package, once load() has imported it
+let StrictDictionary = null;
+
+// load(MODULES): the package imported from the node_modules folder MODULES. Once, before use.
+async function load(modules) {
+  ex = await import(pathToFileURL(path.join(modules, '@actions', 'expressions', 'dist', 'index.js')).href);
+  // A dictionary that, asked for a key it lacks, asks its owner (who may refuse it).
+  StrictDictionary = class extends ex.data.Dictionary {
+    constructor(where, missing, ...pairs) { super(...pairs); this.where = where; this.missing = missing; }
+    get(key) {
+      const found = super.get(key);
+      return found !== undefined ? found : toData(this.missing(key, `${this.where}.${key}`), `${this.where}.${key}`);
     }
-    i += m[0].length;
-  }
-  return list;
+  };
+  return ex;
 }
 
-// GitHub's loose equality: numbers against what coerces to a number, strings case-insensitive.
-function toNumber(v) {
-  if (v === null) return 0;
-  if (typeof v === 'boolean') return v ? 1 : 0;
-  if (typeof v === 'number') return v;
-  if (typeof v === 'string') return v.trim() === '' ? 0 : Number(v);
-  return NaN;
+// strict(VALUES, MISSING): a context that holds VALUES and gives, for a key it lacks,
+// MISSING(KEY, PATH): a value, or an Unevaluable thrown.
+class Strict {
+  constructor(values, missing) { this.values = values; this.missing = missing; }
 }
-function equal(a, b) {
-  if (typeof a === 'string' && typeof b === 'string') return a.toLowerCase() === b.toLowerCase();
-  if (typeof a === typeof b && typeof a === 'object') return a === b;
-  return toNumber(a) === toNumber(b);
+function strict(values, missing) { return new Strict(values, missing); }
+
+// A value of the runner's as the package's data, and back.
+function toData(v, where) {
+  const d = ex.data;
+  if (v === null || v === undefined) return new d.Null();
+  if (typeof v === 'boolean') return new d.BooleanData(v);
+  if (typeof v === 'number') return new d.NumberData(v);
+  if (typeof v === 'string') return new d.StringData(v);
+  if (Array.isArray(v)) return new d.Array(...v.map((x, i) => toData(x, `${where}[${i}]`)));
+  if (v instanceof Strict) {
+    const pairs = Object.entries(v.values).map(([key, value]) => ({ key, value: toData(value, `${where}.${key}`) }));
+    return new StrictDictionary(where, v.missing, ...pairs);
+  }
+  if (typeof v === 'object' && typeof v.kind === 'number' && typeof v.coerceString === 'function') return v;
+  return new d.Dictionary(...Object.entries(v).map(([key, value]) => ({ key, value: toData(value, `${where}.${key}`) })));
 }
+function fromData(d) {
+  const { Kind } = ex.data;
+  switch (d.kind) {
+    case Kind.Null: return null;
+    case Kind.Boolean: case Kind.Number: case Kind.String: return d.value;
+    case Kind.Array: return d.values().map(fromData);
+    default: return Object.fromEntries(d.pairs().map(({ key, value }) => [key, fromData(value)]));
+  }
+}
+
 function truthy(v) {
   return !(v === null || v === undefined || v === false || v === 0 || v === '' || Number.isNaN(v));
 }
+// A value as text, as GitHub puts it in a string: numbers as the package formats them, arrays
+// and objects as JSON.
 function text(v) {
   if (v === null || v === undefined) return '';
   if (typeof v === 'object') return JSON.stringify(v, null, 2);
+  if (typeof v === 'number') return new ex.data.NumberData(v).coerceString();
   return String(v);
 }
 
+const argumentCounts = { success: [0, 0], failure: [0, 0], cancelled: [0, 0], always: [0, 0], hashfiles: [1, 255] };
+
+function parse(expression, scope) {
+  const contexts = Object.keys(scope).filter((k) => k !== 'functions');
+  const own = Object.keys(scope.functions || {}).map((name) => {
+    const [minArgs, maxArgs] = argumentCounts[name] || [0, 255];
+    return { name, minArgs, maxArgs };
+  });
+  try {
+    return new ex.Parser(new ex.Lexer(expression).lex().tokens, contexts, own).parse();
+  } catch (e) {
+    throw new Unevaluable(`${e.message}${/function/i.test(e.message) ? ' (not one this run knows)' : ''} in ${expression.trim()}`);
+  }
+}
+
 // evaluate(EXPRESSION, SCOPE): its value. SCOPE holds the contexts by name, and `functions`
-// (success, always, failure, cancelled, hashFiles) that depend on where it is evaluated.
-// A context may be a function (name, path so far) giving what a property is, to refuse it.
+// (success, always, failure, cancelled, hashfiles) that depend on where it is evaluated.
 function evaluate(expression, scope) {
-  const list = tokens(expression);
+  const tree = parse(expression, scope);
+  const context = new ex.data.Dictionary(...Object.entries(scope).filter(([k]) => k !== 'functions')
+    .map(([key, value]) => ({ key, value: toData(value, key) })));
+  const functions = new Map(Object.entries(scope.functions || {}).map(([name, call]) => [name, {
+    name, minArgs: 0, maxArgs: 255, call: (...args) => toData(call(...args.map(fromData)), `${name}()`),
+  }]));
+  try {
+    return fromData(new ex.Evaluator(tree, context, functions).evaluate());
+  } catch (e) {
+    if (e instanceof Unevaluable) throw e;
+    throw new Unevaluable(`${e.message} in ${expression.trim()}`);
+  }
+}
+
+// The expressions in a text: each ${{ from its start to the }} that closes it, outside the
+// expression's own 'strings'.
+function pieces(source) {
+  const list = [];
   let at = 0;
-  const peek = () => list[at] || { kind: 'end' };
-  const take = (kind) => {
-    if (peek().kind !== kind) throw new Unevaluable(`expected ${kind} in ${expression}`);
-    return list[at++];
-  };
-  function or() {
-    let v = and();
-    while (peek().kind === '||') { at++; const r = and(); v = truthy(v) ? v : r; }
-    return v;
-  }
-  function and() {
-    let v = comparison();
-    while (peek().kind === '&&') { at++; const r = comparison(); v = truthy(v) ? r : v; }
-    return v;
-  }
-  function comparison() {
-    let v = unary();
-    for (;;) {
-      const op = peek().kind;
-      if (!['==', '!=', '<', '<=', '>', '>='].includes(op)) return v;
-      at++;
-      const r = unary();
-      if (op === '==') v = equal(v, r);
-      else if (op === '!=') v = !equal(v, r);
-      else {
-        const a = toNumber(v), b = toNumber(r);
-        v = op === '<' ? a < b : op === '<=' ? a <= b : op === '>' ? a > b : a >= b;
-      }
+  for (;;) {
+    const start = source.indexOf('${{', at);
+    if (start < 0) break;
+    let i = start + 3;
+    let quoted = false;
+    for (; i < source.length; i++) {
+      if (source[i] === "'") quoted = !quoted;
+      else if (!quoted && source.startsWith('}}', i)) break;
     }
+    if (i >= source.length) throw new Unevaluable(`an expression not closed with }}: ${source.slice(start)}`);
+    list.push({ start, end: i + 2, expression: source.slice(start + 3, i) });
+    at = i + 2;
   }
-  function unary() {
-    if (peek().kind === '!') { at++; return !truthy(unary()); }
-    return primary();
-  }
-  function primary() {
-    const t = peek();
-    if (t.kind === '(') { at++; const v = or(); take(')'); return v; }
-    if (t.kind === 'value') { at++; return t.value; }
-    if (t.kind !== 'name') throw new Unevaluable(`unexpected ${t.kind} in ${expression}`);
-    at++;
-    if (peek().kind === '(') return call(t.name);
-    if (!(t.name in scope) || t.name === 'functions')
-      throw new Unevaluable(`the context "${t.name}" is not one this run has`);
-    let v = scope[t.name];
-    let path = t.name;
-    for (;;) {
-      let key;
-      if (peek().kind === '.') { at++; key = take('name').name; }
-      else if (peek().kind === '[') { at++; key = text(or()); take(']'); }
-      else return v;
-      path += `.${key}`;
-      v = property(v, key, path);
-    }
-  }
-  function property(v, key, path) {
-    if (typeof v === 'function') return v(key, path);
-    if (v === null || typeof v !== 'object') return null;
-    const found = Object.keys(v).find((k) => k.toLowerCase() === key.toLowerCase());
-    return found === undefined ? null : v[found];
-  }
-  function call(name) {
-    take('(');
-    const args = [];
-    while (peek().kind !== ')') {
-      args.push(or());
-      if (peek().kind === ',') at++;
-    }
-    take(')');
-    const lower = name.toLowerCase();
-    const own = scope.functions || {};
-    if (lower in own) return own[lower](...args);
-    switch (lower) {
-      case 'contains':
-        if (Array.isArray(args[0])) return args[0].some((x) => equal(x, args[1]));
-        return text(args[0]).toLowerCase().includes(text(args[1]).toLowerCase());
-      case 'startswith': return text(args[0]).toLowerCase().startsWith(text(args[1]).toLowerCase());
-      case 'endswith': return text(args[0]).toLowerCase().endsWith(text(args[1]).toLowerCase());
-      case 'format':
-        return text(args[0]).replace(/\{(\d+)\}/g, (_, n) => text(args[1 + Number(n)]));
-      case 'join':
-        return Array.isArray(args[0]) ? args[0].map(text).join(args.length > 1 ? text(args[1]) : ',') : text(args[0]);
-      case 'tojson': return JSON.stringify(args[0], null, 2);
-      case 'fromjson': return JSON.parse(text(args[0]));
-      default: throw new Unevaluable(`the function ${name}() is not one this run knows`);
-    }
-  }
-  const value = or();
-  if (at !== list.length) throw new Unevaluable(`cannot read past "${list.slice(at).map((t) => t.kind).join(' ')}" in ${expression}`);
-  return value;
+  return list;
 }
 
 // interpolate(TEXT, SCOPE): TEXT with each ${{ … }} replaced by its value as text.
 function interpolate(source, scope) {
   if (typeof source !== 'string') return source;
-  return source.replace(/\$\{\{([\s\S]*?)\}\}/g, (_, expression) => {
+  let out = '';
+  let at = 0;
+  for (const { start, end, expression } of pieces(source)) {
+    let value;
     try {
-      return text(evaluate(expression, scope));
+      value = text(evaluate(expression, scope));
     } catch (e) {
       if (e instanceof Unevaluable) throw new Unevaluable(`\${{${expression}}}: ${e.message}`);
       throw e;
     }
-  });
+    out += source.slice(at, start) + value;
+    at = end;
+  }
+  return out + source.slice(at);
+}
+
+// Whether an expression's tree calls a status function anywhere.
+function asksStatus(node) {
+  if (!node || typeof node !== 'object') return false;
+  if (node.functionName && ['success', 'always', 'failure', 'cancelled'].includes(node.functionName.lexeme.toLowerCase())) return true;
+  return ['args', 'left', 'right', 'expr', 'group', 'index'].some((k) =>
+    Array.isArray(node[k]) ? node[k].some(asksStatus) : asksStatus(node[k]));
 }
 
 // condition(IF, SCOPE): an if: as GitHub takes it: success() && (IF) unless IF asks a status.
@@ -171,9 +158,9 @@ function condition(source, scope) {
   if (source === undefined || source === null || source === '') return truthy(evaluate('success()', scope));
   let expression = String(source).trim();
   const whole = /^\$\{\{([\s\S]*)\}\}$/.exec(expression);
-  if (whole) expression = whole[1];
-  if (!/\b(success|always|failure|cancelled)\s*\(/i.test(expression)) expression = `success() && (${expression})`;
+  if (whole && pieces(expression).length === 1) expression = whole[1];
   try {
+    if (!asksStatus(parse(expression, scope))) expression = `success() && (${expression})`;
     return truthy(evaluate(expression, scope));
   } catch (e) {
     if (e instanceof Unevaluable) throw new Unevaluable(`if: ${source}: ${e.message}`);
@@ -181,4 +168,13 @@ function condition(source, scope) {
   }
 }
 
-module.exports = { evaluate, interpolate, condition, truthy, text, Unevaluable };
+// ifAsksStatus(IF, SCOPE): whether an if: asks a status function (always(), …) itself.
+function ifAsksStatus(source, scope) {
+  if (source === undefined || source === null || source === '') return false;
+  let expression = String(source).trim();
+  const whole = /^\$\{\{([\s\S]*)\}\}$/.exec(expression);
+  if (whole && pieces(expression).length === 1) expression = whole[1];
+  return asksStatus(parse(expression, scope));
+}
+
+module.exports = { load, evaluate, interpolate, condition, ifAsksStatus, truthy, text, strict, Unevaluable };

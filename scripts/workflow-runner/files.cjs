@@ -1,5 +1,7 @@
 // Files named by patterns, as the actions take them: * within a name, ** across folders,
-// ? one character; a line starting with ! takes its matches out again.
+// ? one character; a line starting with ! takes its matches out again. Without hidden files, as
+// upload-artifact takes them unless include-hidden-files: nothing whose name, or a folder's on
+// the way to it from where the pattern searches, starts with a dot.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -33,8 +35,11 @@ function searchRoot(glob) {
   return i < 0 ? glob.replace(/\/+$/, '') : parts.slice(0, i).join('/');
 }
 
-// matches(BASE, LINES): { files (absolute, sorted), roots (the search roots of the lines) }.
-function matches(base, lines) {
+const hiddenName = (name) => name.startsWith('.');
+
+// matches(BASE, LINES[, { hidden: false }]): { files (absolute, sorted), roots (the search roots
+// of the lines) }; with hidden false, none that is hidden or in a hidden folder below its root.
+function matches(base, lines, { hidden = true } = {}) {
   const take = new Set();
   const roots = [];
   for (const raw of lines) {
@@ -52,6 +57,10 @@ function matches(base, lines) {
         const all = fs.statSync(root).isDirectory() ? walk(root) : [root];
         found = all.filter((f) => re.test(f) || [...ancestors(f, root)].some((a) => re.test(a)));
       }
+    }
+    if (!hidden) {
+      const root = searchRoot(glob);
+      found = found.filter((f) => !path.relative(path.dirname(root), f).split(path.sep).some(hiddenName));
     }
     if (negated) found.forEach((f) => take.delete(f));
     else { found.forEach((f) => take.add(f)); roots.push(searchRoot(glob)); }

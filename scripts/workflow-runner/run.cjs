@@ -1,13 +1,18 @@
 // Runs a job of a workflow file here as GitHub's runner runs it (scripts/run-workflow says how
-// it is called): the jobs it needs first, in the same run, so that their outputs and artifacts
-// reach it; each job in its container (container.cjs) or on this machine; its steps with the
-// runner's environment and files, read back between steps; and a summary at the end.
+// it is called): each workflow file checked first by GitHub's own reader, whose errors fail the
+// run; the jobs it needs first, in the same run, so that their outputs and artifacts reach it;
+// each job in its container (container.cjs) or on this machine; its steps with the runner's
+// environment and files, read back between steps; and a summary at the end. What only GitHub
+// has (its Windows runners, the editor's parts not given) is reported so, neither passed nor
+// failed.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const crypto = require('crypto');
 const { spawn, spawnSync } = require('child_process');
-const { interpolate, condition, evaluate, truthy, text, Unevaluable } = require('./expressions.cjs');
+const { pathToFileURL } = require('url');
+const expressions = require('./expressions.cjs');
+const { interpolate, condition, evaluate, truthy, text, strict: strictOf, ifAsksStatus, Unevaluable } = expressions;
 const { runAction } = require('./actions.cjs');
 const { Container, base, bookwormImage } = require('./container.cjs');
 const { matches } = require('./files.cjs');
@@ -74,10 +79,33 @@ const github = {
   retention_days: '90',
 };
 
+// Each workflow file, read once: checked by GitHub's own reader of workflows
+// (@actions/workflow-parser), whose errors fail the run before any job starts, as GitHub
+// refuses such a file; its data then walked as the yaml package gives it, since the reader's
+// template keeps every value as a token of its own.
 const loaded = new Map();
-function load(file) {
-  if (!loaded.has(file)) loaded.set(file, YAML.parse(fs.readFileSync(file, 'utf8')));
+let parser = null;
+async function check(file) {
+  if (loaded.has(file)) return loaded.get(file);
+  const content = fs.readFileSync(file, 'utf8');
+  const name = path.relative(source, file);
+  const trace = { info() {}, verbose() {}, error() {} };
+  const parsed = parser.parseWorkflow({ name, content }, trace);
+  const template = await parser.convertWorkflowTemplate(parsed.context, parsed.value);
+  const errors = [...(template.errors || []), ...parsed.context.errors.getErrors()]
+    .map((e) => e.Message || e.message).filter((m, i, all) => all.indexOf(m) === i);
+  const workflow = YAML.parse(content);
+  loaded.set(file, { workflow, errors });
+  // The workflows of this repository that its jobs call: GitHub reads them before the run too.
+  for (const job of Object.values((workflow && workflow.jobs) || {}))
+    if (job && typeof job.uses === 'string' && job.uses.startsWith('./')) {
+      const called = path.join(source, job.uses);
+      if (fs.existsSync(called)) await check(called);
+    }
   return loaded.get(file);
+}
+function load(file) {
+  return loaded.has(file) ? loaded.get(file).workflow : YAML.parse(fs.readFileSync(file, 'utf8'));
 }
 
 // The matrix rows of a job: its axes crossed, then its include, less its exclude.
@@ -123,17 +151,15 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   });
 }
 
+const runnerUid = 1001; // the user runner of GitHub's images, who owns the work folders
+
 const results = new Map(); // leg → { result, outputs, summary, steps, seconds }, as recorded
 const order = []; // the legs in the order they ran
 const jobs = new Map(); // job → its result and outputs, its legs' together
 
 // A strict view of an object: reading a property it lacks names it.
 function strict(object, what) {
-  return (key, at) => {
-    const found = Object.keys(object).find((k) => k.toLowerCase() === key.toLowerCase());
-    if (found === undefined) throw new Unevaluable(`${at}: ${what} has no ${key}`);
-    return object[found];
-  };
+  return strictOf(object, (key, at) => { throw new Unevaluable(`${at}: ${what} has no ${key}`); });
 }
 
 // runJob(FILE, KEY, PREFIX, CALLER): the job and, first, those it needs; their result.
@@ -159,7 +185,7 @@ async function runJob(file, key, prefix = '', inputs = {}) {
     const legs = chosenRows(job, id);
     const legResults = [];
     for (const row of legs) legResults.push(await runLeg(file, workflow, key, job, prefix, row, needed, inputs));
-    const worst = ['failure', 'cancelled', 'needs GitHub', 'skipped', 'success'].find((r) => legResults.some((l) => l.result === r));
+    const worst = worstOf(legResults.map((l) => l.result));
     outcome = { result: worst, outputs: Object.assign({}, ...legResults.map((l) => l.outputs)) };
   }
   jobs.set(id, outcome);
@@ -181,10 +207,24 @@ async function runCalled(file, key, job, prefix, needed) {
   const declared = (workflow.on.workflow_call && workflow.on.workflow_call.inputs) || {};
   for (const [name, spec] of Object.entries(declared)) inputs[name] = (job.with && name in job.with) ? interpolate(job.with[name], { github, needs: needed, inputs: {} }) : spec.default;
   say(`== ${id}: calls ${job.uses}, run as its jobs`);
-  const results2 = [];
-  for (const k of Object.keys(workflow.jobs)) results2.push(await runJob(called, k, `${id}/`, inputs));
-  const worst = ['failure', 'cancelled', 'needs GitHub', 'success'].find((r) => results2.some((l) => l.result === r)) || 'success';
-  return { result: worst === 'needs GitHub' ? 'success' : worst, outputs: {}, steps: [], summary: '' };
+  const results2 = {};
+  for (const k of Object.keys(workflow.jobs)) results2[k] = (await runJob(called, k, `${id}/`, inputs)).result;
+  // As GitHub gives it: the worst of the called jobs'. Those that could not run here (a Windows
+  // runner, the editor's parts) leave the call unproven: it needs GitHub, it has not passed.
+  const worst = worstOf(Object.values(results2));
+  const unrun = Object.entries(results2).filter(([, r]) => notRunHere(r)).map(([k]) => k);
+  if (worst === 'needs GitHub' || worst === 'needs the parts')
+    return record(id, { result: 'needs GitHub', needsGitHub: `its jobs ${unrun.join(', ')} could not run here`, outputs: {}, steps: [], summary: '', seconds: 0 });
+  return { result: worst, outputs: {}, steps: [], summary: '' };
+}
+
+// The result of legs or jobs together, the worst first.
+function worstOf(list) {
+  return ['failure', 'cancelled', 'needs GitHub', 'needs the parts', 'skipped', 'success'].find((r) => list.includes(r)) || 'success';
+}
+// A result of a job not run here, for what only GitHub has.
+function notRunHere(result) {
+  return result === 'needs GitHub' || result === 'needs the parts';
 }
 
 function record(id, outcome) {
@@ -209,7 +249,7 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
   const id = prefix + key + (row ? ` [${row.id || Object.values(row).join(', ')}]` : '');
   const legStarted = Date.now();
   const leg = { id, steps: [], summary: '', result: 'success', outputs: {} };
-  const scope0 = { github, inputs, matrix: row ? strict(row, 'the matrix row') : null, needs: strict(needed, 'needs'), vars: {}, secrets: () => null, strategy: { 'fail-fast': true, 'job-index': 0, 'job-total': 1 } };
+  const scope0 = { github, inputs, matrix: row ? strict(row, 'the matrix row') : null, needs: strict(needed, 'needs'), vars: {}, secrets: strictOf({}, () => null), strategy: { 'fail-fast': true, 'job-index': 0, 'job-total': 1 } };
   const status = (needs) => ({
     success: () => needs.every((n) => n.result === 'success'),
     failure: () => needs.some((n) => n.result === 'failure'),
@@ -219,6 +259,13 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
   let displayName = key;
   try {
     if (job.name) displayName = interpolate(job.name, scope0);
+    // On GitHub the job would run, or not, by what those it needs gave; here they gave nothing
+    // to judge by. Only a job whose if: asks a status itself (always(), …) runs all the same.
+    const unrun = Object.entries(needed).filter(([, n]) => notRunHere(n.result)).map(([n]) => n);
+    if (unrun.length && !ifAsksStatus(job.if, { ...scope0, functions: status(Object.values(needed)) })) {
+      say(`== ${id}: needs GitHub, not run here: the jobs it needs, ${unrun.join(', ')}, could not run here`);
+      return record(id, { result: 'needs GitHub', needsGitHub: `the jobs it needs, ${unrun.join(', ')}, could not run here`, outputs: {}, steps: [], summary: '', seconds: 0 });
+    }
     const go = condition(job.if, { ...scope0, functions: status(Object.values(needed)) });
     if (!go) {
       say(`== ${id}: skipped by its if: ${job.if === undefined ? 'success() (a job it needs did not succeed)' : job.if}`);
@@ -249,6 +296,14 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
     return record(id, { result: 'failure', says: `the container ${image}`, outputs: {}, steps: [], summary: '', seconds: 0 });
   }
   for (const d of [w, home, path.join(w, '_temp', '_runner_file_commands'), path.join(w, repoName, repoName)]) fs.mkdirSync(d, { recursive: true });
+  // GitHub's runner makes the work folders as its user, runner (uid 1001), and a container's
+  // steps run as root: git then refuses the workspace ("dubious ownership") unless the step
+  // names it safe.directory. So here, for a job in a container.
+  if (image) {
+    const runnerFolders = [w, path.join(w, '_temp'), path.join(w, '_temp', '_runner_file_commands'), path.join(w, repoName), path.join(w, repoName, repoName), home];
+    if (process.getuid && process.getuid() === 0) for (const d of runnerFolders) fs.chownSync(d, runnerUid, runnerUid);
+    else say(`   not root: the workspace is this user's, not uid ${runnerUid}'s as on GitHub, so git's check of its owner is not met here`);
+  }
   const workspaceInside = inContainer ? `/__w/${repoName}/${repoName}` : path.join(w, repoName, repoName);
   const tempInside = inContainer ? '/__w/_temp' : path.join(w, '_temp');
   const homeInside = inContainer ? '/github/home' : home;
@@ -271,6 +326,7 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
   const jobDeadline = Date.now() + jobTimeout;
   let jobStatus = 'success';
   let timedOut = false;
+  let lacksParts = null; // the parts a step could not install here, after which the leg stops
   const stepsDone = {};
 
   const jobHandle = {
@@ -279,14 +335,16 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
     neededGitHub: () => leg.steps.filter((s) => s.outcome === 'needs GitHub').map((s) => s.name),
     workspace: { outside: path.join(w, repoName, repoName), inside: workspaceInside },
     path: () => [...addedPath, basePath].join(':'),
-    hasGit() {
+    // Whether PROGRAM is on the job's PATH, in its container or here.
+    has(program) {
       const p = this.path();
       if (inContainer) {
-        const probe = container.command(['sh', '-c', 'command -v git'], { PATH: p }, '/');
+        const probe = container.command(['sh', '-c', `command -v ${program}`], { PATH: p }, '/');
         return spawnSync(probe[0], probe.slice(1), { stdio: 'ignore' }).status === 0;
       }
-      return p.split(':').some((d) => d && fs.existsSync(path.join(d, 'git')));
+      return p.split(':').some((d) => d && fs.existsSync(path.join(d, program)));
     },
+    hasGit() { return this.has('git'); },
     outside(p) {
       const absolute = path.isAbsolute(p) ? p : path.join(workspaceInside, p);
       return inContainer ? container.outside(absolute) : absolute;
@@ -310,19 +368,14 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
   fs.mkdirSync(path.join(w, '_temp', '_github_workflow'), { recursive: true });
   fs.writeFileSync(path.join(w, '_temp', '_github_workflow', 'event.json'), JSON.stringify(github.event));
 
-  const stepsScope = (current) => (sid, at) => {
-    const done = stepsDone[sid];
-    if (!done) throw new Unevaluable(`${at}: no step before ${current} has the id ${sid}`);
-    return {
-      outcome: done.outcome, conclusion: done.conclusion,
-      outputs: (name, at2) => {
-        if (name in done.outputs) return done.outputs[name];
-        if (done.needsGitHub) { scopeFlags.fromGitHub = `${at2}, of a step that needs GitHub`; return `(${at2}, from GitHub)`; }
-        if (done.outcome === 'skipped' || done.declared === 'any') return '';
-        throw new Unevaluable(`${at2}: the step "${done.name}" (id ${sid}) wrote no ${name} to GITHUB_OUTPUT`);
-      },
-    };
-  };
+  const stepsScope = (current) => strictOf(Object.fromEntries(Object.entries(stepsDone).map(([sid, done]) => [sid, {
+    outcome: done.outcome, conclusion: done.conclusion,
+    outputs: strictOf(done.outputs, (name, at) => {
+      if (done.needsGitHub) { scopeFlags.fromGitHub = `${at}, of a step that needs GitHub`; return `(${at}, from GitHub)`; }
+      if (done.outcome === 'skipped' || done.declared === 'any') return '';
+      throw new Unevaluable(`${at}: the step "${done.name}" (id ${sid}) wrote no ${name} to GITHUB_OUTPUT`);
+    }),
+  }])), (sid, at) => { throw new Unevaluable(`${at}: no step before ${current} has the id ${sid}`); });
   const scopeFlags = {};
   const stepFunctions = () => ({
     success: () => jobStatus === 'success' && !timedOut,
@@ -349,6 +402,12 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
     const scope = { ...scope0, job: { status: jobStatus }, runner: { os: 'Linux', arch: 'X64', temp: tempInside, name: 'run-workflow', environment: 'github-hosted', 'tool_cache': '/__t' }, steps: stepsScope(label), env, functions: stepFunctions() };
     let name = label;
     delete scopeFlags.fromGitHub;
+    if (lacksParts) {
+      entry.outcome = entry.conclusion = 'not run';
+      say(`-- ${name}: not run: the leg needs the parts`);
+      stepsDone[sid] = entry; leg.steps.push(entry);
+      continue;
+    }
     try {
       for (const level of envLevels) for (const [k, v] of Object.entries(level)) env[k] = text(interpolate(String(v), { ...scope, env }));
       name = step.name ? interpolate(step.name, scope) : label;
@@ -385,7 +444,12 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
       }
       if (scopeFlags.fromGitHub && !result.needsGitHub) result = { needsGitHub: `it is given ${scopeFlags.fromGitHub}`, files: [] };
       Object.assign(entry, { outputs: result.outputs || {}, says: result.says || '', note: result.note || '', needsGitHub: result.needsGitHub, files: entry.files || result.files });
-      if (result.needsGitHub) {
+      if (result.needsParts) {
+        lacksParts = result.needsParts;
+        entry.outcome = entry.conclusion = 'needs the parts';
+        entry.needsParts = `${lacksParts.join(', ')}: ${options.editor ? 'not in --editor, which gives aviutl-1.00 and exedit-0.92' : 'no --editor given'}`;
+        say(`   needs the parts: not run here (${entry.needsParts}); the leg stops here`);
+      } else if (result.needsGitHub) {
         entry.outcome = entry.conclusion = 'needs GitHub';
         say(`   needs GitHub: not run here (${result.needsGitHub})`);
         for (const [k, v] of Object.entries(entry.inputs || {})) say(`     with ${k}: ${v.replace(/\n/g, '\n       ')}`);
@@ -421,7 +485,8 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
       jobStatus = 'failure';
     }
   }
-  leg.result = timedOut ? 'cancelled' : jobStatus;
+  leg.result = timedOut ? 'cancelled' : jobStatus === 'success' && lacksParts ? 'needs the parts' : jobStatus;
+  if (leg.result === 'needs the parts') leg.needsParts = `${lacksParts.join(', ')}: not run here`;
   leg.seconds = Math.round((Date.now() - legStarted) / 1000);
   return record(id, leg);
 }
@@ -458,15 +523,22 @@ function gitHubOnly(script) {
   return null;
 }
 
-// The editor's parts laid from --editor in place of fetch-host, when they are all it has.
-function layEditor(script, env, workspace, working, say) {
+// The parts of the editor's table (scripts/host-parts.txt) that a fetch-host step names, in its
+// script or its environment.
+function partsNamed(script, env, workspace) {
   const table = path.join(workspace, 'scripts', 'host-parts.txt');
+  if (!fs.existsSync(table)) return [];
   const parts = fs.readFileSync(table, 'utf8').split('\n').filter((l) => l && !l.startsWith('#')).map((l) => l.split(/\s+/));
-  const named = parts.filter(([part]) => new RegExp(`(^|[\\s$"'/])${part.replace(/\./g, '\\.')}($|[\\s"'/])`).test(`${script} ${Object.values(env).join(' ')}`));
-  const from = { 'aviutl-1.00': ['.', ['aviutl.exe', 'aviutl.txt']], 'exedit-0.92': ['exedit', null] };
-  if (named.length === 0 || named.some(([part]) => !(part in from))) return null;
+  return parts.filter(([part]) => new RegExp(`(^|[\\s$"'/])${part.replace(/\./g, '\\.')}($|[\\s"'/])`).test(`${script} ${Object.values(env).join(' ')}`));
+}
+
+// The editor's files --editor gives, by part: AviUtl 1.00 and 拡張編集 0.92 alone.
+const fromEditor = { 'aviutl-1.00': ['.', ['aviutl.exe', 'aviutl.txt']], 'exedit-0.92': ['exedit', null] };
+
+// The editor's parts laid from --editor in place of fetch-host.
+function layEditor(named, working, say) {
   for (const [part, , , main, hash] of named) {
-    const [sub, only] = from[part];
+    const [sub, only] = fromEditor[part];
     const given = path.join(options.editor, sub);
     const folder = path.join(working, 'build', 'host', part);
     fs.rmSync(folder, { recursive: true, force: true });
@@ -503,9 +575,12 @@ async function runScript(s) {
   const working = step['working-directory'] || defaults['working-directory'];
   const cwdInside = working ? path.posix.resolve(workspaceInside, interpolate(String(working), scope)) : workspaceInside;
   if (needs) {
-    if (options.editor && needs.startsWith('scripts/fetch-host')) {
-      const laid = layEditor(script, env, jobHandle.workspace.outside, jobHandle.outside(cwdInside), say);
-      if (laid) return laid;
+    // A leg's own parts: laid from --editor when it gives them all, else the leg needs them.
+    const named = needs.startsWith('scripts/fetch-host') ? partsNamed(script, env, jobHandle.workspace.outside) : [];
+    if (named.length) {
+      const lacking = named.filter(([part]) => !options.editor || !(part in fromEditor)).map(([part]) => part);
+      if (lacking.length === 0) return layEditor(named, jobHandle.outside(cwdInside), say);
+      return { needsParts: lacking };
     }
     // What it would have been given: the env its step names.
     return { needsGitHub: needs, files: Object.keys(step.env || {}).map((k) => `env ${k}: ${env[k]}`) };
@@ -561,11 +636,13 @@ function summary() {
   let failed = false;
   for (const id of order) {
     const r = results.get(id);
-    say(`${id}: ${r.result}${r.assumed ? ' (not run here: --assume)' : ''}${r.needsGitHub ? ` (${r.needsGitHub})` : ''}${r.says ? ` (${r.says})` : ''}${r.seconds !== undefined ? `, ${r.seconds} s` : ''}`);
+    say(`${id}: ${r.result}${r.assumed ? ' (not run here: --assume)' : ''}${r.needsParts ? ` (${r.needsParts})` : ''}${r.needsGitHub ? ` (${r.needsGitHub})` : ''}${r.says ? ` (${r.says})` : ''}${r.seconds !== undefined ? `, ${r.seconds} s` : ''}`);
     for (const s of r.steps || []) {
       const how = s.outcome === 'skipped' ? `skipped by its if: ${s.skipped}` :
         s.outcome === 'needs GitHub' ? `needs GitHub: not run here (${s.needsGitHub})` :
-          s.outcome === 'failure' && s.conclusion === 'success' ? 'failed, continue-on-error' : s.outcome === 'success' ? 'passed' : s.outcome;
+          s.outcome === 'needs the parts' ? `needs the parts: not run here (${s.needsParts})` :
+            s.outcome === 'not run' ? 'not run: the leg needs its parts' :
+              s.outcome === 'failure' && s.conclusion === 'success' ? 'failed, continue-on-error' : s.outcome === 'success' ? 'passed' : s.outcome;
       say(`  ${how.padEnd(8)}  ${s.name}${s.says && s.outcome !== 'success' ? `: ${s.says}` : ''}${s.note ? ` (${s.note})` : ''}`);
     }
     const needy = (r.steps || []).filter((s) => s.outcome === 'needs GitHub').length;
@@ -578,11 +655,26 @@ function summary() {
 }
 
 (async () => {
+  // GitHub's packages, ES modules whose JSON needs the hooks of json-modules.mjs.
+  if (typeof require('module').register !== 'function') die(`Node ${process.version} cannot load GitHub's packages here: module.register needs Node 18.19 or later`);
+  require('module').register(pathToFileURL(path.join(__dirname, 'json-modules.mjs')).href);
+  await expressions.load(modules);
+  parser = await import(pathToFileURL(path.join(modules, '@actions', 'workflow-parser', 'dist', 'index.js')).href);
+  await check(workflowFile);
+  const refused = [...loaded].filter(([, l]) => l.errors.length);
+  if (refused.length) {
+    for (const [file, l] of refused) {
+      say(`run-workflow: ${path.relative(source, file)}: GitHub's reader of workflows refuses it; no job runs:`);
+      for (const e of l.errors) say(`  ${e}`);
+    }
+    process.exit(1);
+  }
   const workflow = load(workflowFile);
   const key = positional[1];
   if (!workflow.jobs || !(key in workflow.jobs)) die(`${positional[0]} has no job ${key}; its jobs: ${Object.keys(workflow.jobs || {}).join(', ')}`);
   say(`run-workflow: ${path.relative(source, workflowFile)} ${key}, ${github.ref} at ${sha.slice(0, 12)}, as ${repository}`);
   const r = await runJob(workflowFile, key);
   const failed = summary();
-  process.exit(failed || r.result !== 'success' ? 1 : 0);
+  // 0 passed; 3 not run here, for what only GitHub has (its runners, the editor's parts); 1 failed.
+  process.exit(failed ? 1 : r.result === 'success' ? 0 : notRunHere(r.result) ? 3 : 1);
 })().catch((e) => { process.stderr.write(`run-workflow: ${e.stack || e}\n`); process.exit(2); });

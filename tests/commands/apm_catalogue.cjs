@@ -1,11 +1,6 @@
 // Reads the files scripts/apm-catalogue writes for apm's shared catalogue as the catalogue takes
-// them: the package's source against apm's own schema (apm-schema/packages.schema.json beside
-// this file), the part that describes one package, with ajv and the npm package yaml, which
-// NODE_PATH must find (apm_catalogue installs them); and by what they must say of the release's
-// data file DATA: the package the data's own, at the path its id names; the archive's pattern
-// the zip's name in this version and in a later one, and no other asset the release workflow
-// drafts (the files of its softprops/action-gh-release step); the request for a developer id
-// naming the id's developer part, the developer, the page and the package's path.
+// them, and checks what they must say of the release's data file DATA.
+// ajv and the npm package yaml must be found on NODE_PATH (apm_catalogue installs them).
 // Prints each fault, or what held; exits 1 if there was any fault.
 //   node apm_catalogue.cjs FOLDER DATA.json RELEASE_WORKFLOW
 const fs = require('fs');
@@ -31,7 +26,9 @@ const expected = ['archive-name-pattern.json', 'developer.md', source].sort();
 check(JSON.stringify(written) === JSON.stringify(expected), `the files: ${expected.join(', ')}`,
     `the files are ${written.join(', ')}, not ${expected.join(', ')} (the package's id is ${p.id})`);
 
-// The package's source: one package as apm's schema describes it, and the data's package.
+// The package's source: one package as apm's schema describes it, and the data's package, at the
+// path its id names. The schema is apm's own (apm-schema/packages.schema.json beside this file),
+// its part that describes one package.
 if (fs.existsSync(path.join(folder, source))) {
     const ajv = new Ajv({ allErrors: true });
     ajv.addSchema(JSON.parse(read(path.join(__dirname, 'apm-schema', 'packages.schema.json'))), 'packages');
@@ -54,7 +51,8 @@ if (fs.existsSync(path.join(folder, source))) {
     }
 }
 
-// The pattern: the zip's name in any version, and no other asset of the release.
+// The pattern: the zip's name in this version and in a later one, and no other asset the release
+// workflow drafts (the files of its softprops/action-gh-release step).
 const zip = path.posix.basename(p.directURL);
 const later = zip.replace(p.latestVersion.replace(/^v/, ''), '12.34');
 let patterns = {};
@@ -80,7 +78,8 @@ if (typeof patterns[p.id] === 'string') {
         `archive-name-pattern.json: ${pattern} does not match a later release's zip, ${later}`);
 }
 
-// The request for a developer id.
+// The request for a developer id names the id's developer part, the developer, the page and the
+// package's path.
 const request = fs.existsSync(path.join(folder, 'developer.md')) ? read(path.join(folder, 'developer.md')) : '';
 for (const [what, text] of [['the developer id', developer], ['the developer', p.developer], ['the page', p.pageURL], ['the package\'s path', source]])
     check(request.includes(text), `developer.md names ${what}, ${text}`, `developer.md does not name ${what}, ${text}`);

@@ -1,26 +1,9 @@
-// Reads an apm (AviUtl Package Manager) data file as apm reads it, in its "v3" format: against
-// apm's own JSON Schema (apm-schema/packages.schema.json beside this file, see its NOTICE), with
-// ajv, which NODE_PATH must find (apm_package installs it), and then by the rules of ours that
-// are stricter than that schema, each saying why: what apm does with a value that its schema
-// leaves open, and what this package's data must say.
+// Reads an apm (AviUtl Package Manager) data file as apm reads it, in its "v3" format.
+// It checks the data against apm's own JSON Schema, then by our stricter rules, each saying why.
 //   node apm_data.cjs check DATA.json ZIP MODULE RELEASE_README TAG PROJECT_URL [JAVASCRIPT]
-//     checks it: prints each fault apm's schema finds, or, when the schema takes the data, that
-//     it does and each fault our rules find (the module installed as plugins/pokoran.auf, a
-//     dependency any AviUtl 1.x satisfies, the release of the tag and then every earlier one
-//     release/published.txt (or the file PUBLISHED names) lists, the read-me's name, overview
-//     and description, the project's addresses, and the integrity of the very zip and module
-//     given); exits 1 if there is any. With JAVASCRIPT, checks a copy changed by it, as "edit"
-//     changes it.
 //   node apm_data.cjs checks DATA.json ZIP MODULE RELEASE_README TAG PROJECT_URL <ROWS
-//     checks the copies the rows of standard input make (see checks below).
 //   node apm_data.cjs install DATA.json ZIP EDITOR_FOLDER
-//     installs the newest release as apm does: the zip checked against its archive hash, unpacked,
-//     and each file copied from <unpacked>/<archivePath>/<basename of filename> to
-//     <EDITOR_FOLDER>/<filename>; then each installed file checked against its file hash, by
-//     which apm recognises a copy. Exits 1 on the first that fails.
 //   node apm_data.cjs edit DATA.json JAVASCRIPT
-//     prints a copy changed by the statements given, which see the data as d, its first package
-//     as p, that package's first release as r, and sri(FILE) and hex(FILE), a file's SHA-384.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -35,7 +18,8 @@ const read = (file) => JSON.parse(fs.readFileSync(file, 'utf8'));
 const isObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-// apm's schema, compiled once, on first use: install and edit need no ajv.
+// apm's schema (apm-schema/packages.schema.json beside this file, see its NOTICE), compiled once,
+// on first use: install and edit need no ajv. NODE_PATH must find ajv (apm_package installs it).
 let apmSchema;
 function apmFaults(d) {
     if (!apmSchema) {
@@ -56,6 +40,8 @@ function apmFaults(d) {
     });
 }
 
+// Our rules are stricter than apm's schema. They say what apm does with a value that its schema
+// leaves open, and what this package's data must say.
 // What apm does with values its schema leaves open, for data the schema takes:
 // [why the rule is ours, the faults of the data].
 const japanese = /[\u3040-\u30ff\u4e00-\u9fff]/;
@@ -181,15 +167,22 @@ function verdict(data, zip, module, readme, tag, project, statements) {
     return { by: 'taken', code: 0, lines: [`${name}: apm's schema takes it, and it is as this package must say`] };
 }
 
+// check: prints each fault apm's schema finds. When the schema takes the data, it says so and
+// prints each fault our rules find: the module installed as plugins/pokoran.auf, a dependency any
+// AviUtl 1.x satisfies, and the release of the tag. Then every earlier one that
+// release/published.txt (or the file PUBLISHED names) lists. Then the read-me's name, overview and
+// description, the project's addresses, and the integrity of the very zip and module given.
+// Exits 1 if there is any. With JAVASCRIPT, checks a copy changed by it, as "edit" changes it.
 function check(...args) {
     const { code, lines } = verdict(...args);
     lines.forEach((line) => console.log(line));
     process.exit(code);
 }
 
-// The copies broken on purpose, a row of standard input each, "WHO|STATEMENTS|SAYS": each copy
-// must be refused by WHO, "apm" (its schema) or "ours" (a rule of ours, apm's schema taking it),
-// or "taken" by both, and its check must say SAYS. Prints "ok: ..." or "FAILED: ..." a row.
+// checks: the copies broken on purpose, a row of standard input each, "WHO|STATEMENTS|SAYS".
+// Each copy must be refused by WHO, "apm" (its schema) or "ours" (a rule of ours, apm's schema
+// taking it), or "taken" by both, and its check must say SAYS.
+// Prints "ok: ..." or "FAILED: ..." a row.
 function checks(data, zip, module, readme, tag, project) {
     const who = { apm: 'refused by apm\'s schema', ours: 'taken by apm\'s schema, refused by ours', taken: 'taken by both' };
     let failed = 0;
@@ -219,6 +212,10 @@ function checks(data, zip, module, readme, tag, project) {
     process.exit(failed ? 1 : 0);
 }
 
+// install: installs the newest release as apm does. The zip is checked against its archive hash
+// and unpacked. Each file is copied from <unpacked>/<archivePath>/<basename of filename> to
+// <EDITOR_FOLDER>/<filename>. Then each installed file is checked against its file hash, by which
+// apm recognises a copy. Exits 1 on the first that fails.
 function install(data, zip, editor) {
     const fail = (message) => { console.log(message); process.exit(1); };
     const p = read(data).packages[0];
@@ -252,6 +249,8 @@ function changed(data, statements) {
     return d;
 }
 
+// edit: prints a copy changed by the statements given. They see the data as d, its first package
+// as p, that package's first release as r, and sri(FILE) and hex(FILE), a file's SHA-384.
 function edit(data, statements) {
     console.log(JSON.stringify(changed(data, statements), null, 2));
 }

@@ -1,80 +1,7 @@
-// The rules the workflows keep beyond what actionlint checks, for every workflow file given:
-//   pinned       every action and reusable workflow from elsewhere is pinned to a full commit
-//                (40 hex digits), its version in a comment on the same line ("@COMMIT # v7.0.1"),
-//                as the dependency updates write it; an image (docker://) to its sha256 digest
-//   credentials  every checkout keeps no token in the clone (persist-credentials: false)
-//   permissions  a job that runs the project's code (it checks the repository out, uses a local
-//                action or workflow, runs a file of the project, or fetches the repository)
-//                holds no write permission; so the jobs that hold one, attesting and drafting,
-//                run none of it. A job whose permissions no one declared has the
-//                repository's default, which may be write.
-//   parts        a job that runs the tests in the real editor (a step that gives POKORAN_AVIUTL)
-//                installs the editor's parts itself, by scripts/fetch-host, which checks them
-//                against the pinned table, in a step before; and every such job of a file
-//                tests the same setups (its matrix's entries), on each platform
-//   redistribution  no artifact holds a part of the editor: no upload's path is, holds or lies
-//                in a folder that scripts/fetch-host installs into or keeps archives in
-//   cache        a cache is restored (actions/cache/restore) and saved (actions/cache/save) apart,
-//                under the key it was restored by, in a step that runs whether the tests pass or
-//                not: before the first step that runs them, or with always() or !cancelled();
-//                or it is restored with fail-on-cache-miss: true by a job that needs the one that
-//                saves it under that key; actions/cache itself, which saves only when the whole
-//                job passed, is refused
-//   names        a matrix row's setup is named after its parts, as the texts name it
-//                (setup_name.cjs): aviutl-1.10, exedit-0.92 and host-files patch.aul-r42 make
-//                "AviUtl 1.10 + 拡張編集 0.92 + patch.aul r42"
-// and of the legs, the jobs that run the tests in the editor, that each one that fails, hangs
-// or is cancelled still says what became of it:
-//   timeout      each step that runs the tests has a timeout-minutes below its job's, so that a
-//                run that hangs leaves the steps after it time to report
-//   always       each upload of a leg and its row of the summary run with if: always(), not
-//                only on failure(), when not cancelled or when all passed; the job that makes
-//                the table of the rows too
-//   summary      that table is made with the workflow (scripts/test-summary table FOLDER
-//                WORKFLOW), so that a leg with no row is said not to have run; the legs it
-//                reads from the file are the matrices' rows, each job's, and each leg writes its
-//                row into the file named for it (ID-JOB.md, its platform JOB capitalised)
-//   diagnosis    a Windows leg says what its tests meet (editor-tests.exe --diagnose) in a step
-//                before them, and after them, with always(), takes the desktop's picture
-//                (editor-tests.exe --desktop) and says it again
-//   self-test    a Windows leg, before its tests, runs the test program's own parts that need no
-//                editor through Windows' own functions (editor-tests.exe --self-test)
-//   crashes      a Windows leg, before its tests, turns Windows Error Reporting's dialog off and
-//                asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe)
-//   screen       the step that sets the screen's size (Set-DisplayResolution) cannot stop the leg
-//                (continue-on-error: true): the tests do not need the larger screen
-//   release      a job that publishes (it holds contents: write) or attests (id-token or
-//                attestations: write) runs only once every job it needs passed (no always(),
-//                failure() or cancelled() in its if), and needs, itself or through those, a job
-//                that runs the tests (scripts/test) and one that calls the editors workflow
-//                (./.github/workflows/editors.yml, which takes workflow_call); every artifact it
-//                downloads is made by a job it needs that runs no tests and no code from
-//                elsewhere (no action but checkout and upload-artifact, no npm, npx, node, pip or
-//                ctest), or by one held to these rules itself, and gives outputs; before it
-//                attests or releases anything it checks the downloaded files against those
-//                outputs (a step that reads needs.JOB.outputs and runs sha256sum -c); and its
-//                provenance is of a checksums file (subject-checksums), every file it lists
-//   verify       a job that attests verifies each attested file after, before it releases
-//                anything (gh attestation verify with --repo, --signer-workflow, --source-ref)
-//   reviewer     a job that publishes or attests runs in the environment "release", where the
-//                repository's owner can require a reviewer before it starts, or needs one that does
-//   apart        the job that makes the release (softprops/action-gh-release, an action from
-//                elsewhere) holds contents: write and nothing else, and a job that holds id-token
-//                or attestations: write uses no action but GitHub's own (actions/…)
-//   record       a release holds its build record (build-record.txt), made by a job it needs
-//                with scripts/build-record, given the container that job runs in
-//   concurrency  a workflow that publishes runs in a concurrency group of its ref (github.ref),
-//                never cancelled in progress (cancel-in-progress true would stop a release halfway)
-//   images       every job runs on a runner image named by its version (ubuntu-24.04,
-//                windows-2025), not one that moves (*-latest), and in a container, if any, named
-//                by its tag and its digest (NAME:TAG@sha256:<64 hex>), not by a tag alone
-//   called       a job that calls a workflow of the project (uses: ./.github/workflows/X.yml)
-//                grants every permission that workflow's jobs ask for: GitHub refuses the whole
-//                run at its start otherwise; checked from both files, the caller and the called
-//                (in the callers beside it)
-// A file named dependabot.yml is read as the dependency updates' configuration instead:
-//   updates      it updates the actions of the workflows (ecosystem github-actions, at "/")
-// One line per fault, "FILE:LINE: MESSAGE [RULE]"; exits 1 if there was any.
+// Checks the rules the workflows keep beyond what actionlint checks, in every workflow file given.
+// Each rule is described beside the code that checks it, under its name in brackets.
+// A file named dependabot.yml is read as the dependency updates' configuration instead.
+// Prints one line per fault, "FILE:LINE: MESSAGE [RULE]"; exits 1 if there was any.
 //   node workflow_rules.cjs MODULES_FOLDER CHECKOUT FILE...
 const path = require('path');
 const fs = require('fs');
@@ -104,6 +31,8 @@ function rules(file) {
         fault(null, `not YAML: ${doc.errors[0].message}`, 'yaml');
         return faults;
     }
+    // [updates] dependabot.yml updates the actions of the workflows (ecosystem github-actions,
+    // at "/").
     if (path.basename(file) === 'dependabot.yml') {
         const updates = doc.toJS()?.updates || [];
         if (!updates.some((u) => u['package-ecosystem'] === 'github-actions' &&
@@ -112,7 +41,9 @@ function rules(file) {
         return faults;
     }
 
-    // uses: pinned to a commit, its version in the comment on its line.
+    // [pinned] Every action and reusable workflow from elsewhere is pinned to a full commit (40 hex
+    // digits). Its version stands in a comment on the same line ("@COMMIT # v7.0.1"), as the
+    // dependency updates write it. An image (docker://) is pinned to its sha256 digest.
     const pinned = (node) => {
         const uses = String(node.value);
         if (uses.startsWith('./'))
@@ -168,6 +99,8 @@ function rules(file) {
                 const action = String(uses.value);
                 if (action.startsWith('./'))
                     runs.push(`${name} uses the project's action ${action}`);
+                // [credentials] Every checkout keeps no token in the clone
+                // (persist-credentials: false).
                 if (/^actions\/checkout@/.test(action)) {
                     runs.push(`${name} checks the repository out`);
                     const persist = step.getIn(['with', 'persist-credentials']);
@@ -179,6 +112,9 @@ function rules(file) {
             const env = step.get('env', true);
             const givesEditor = (YAML.isMap(env) && env.has('POKORAN_AVIUTL')) ||
                 (typeof run === 'string' && /\bPOKORAN_AVIUTL=/.test(run));
+            // [parts] A job that runs the tests in the real editor (a step that gives
+            // POKORAN_AVIUTL) installs the editor's parts itself, in a step before. It does so by
+            // scripts/fetch-host, which checks them against the pinned table.
             if (givesEditor && testsEditor === null) {
                 testsEditor = step;
                 if (!fetched)
@@ -186,6 +122,8 @@ function rules(file) {
             }
             if (typeof run === 'string' && /(^|[\s;&|])scripts\/fetch-host\b/m.test(run))
                 fetched = true;
+            // [redistribution] No artifact holds a part of the editor. No upload's path is, holds
+            // or lies in a folder that scripts/fetch-host installs into or keeps archives in.
             if (uses && /^actions\/upload-artifact@/.test(String(uses.value))) {
                 const paths = String(step.getIn(['with', 'path']) ?? '').split('\n').map((p) => p.trim()).filter(Boolean);
                 for (const upload of paths) {
@@ -205,6 +143,11 @@ function rules(file) {
         if (testsEditor !== null)
             editorJobs.push({ id, key: pair.key, setups: JSON.stringify(job.getIn(['strategy', 'matrix', 'include']) ?? null) });
 
+        // [permissions] A job that runs the project's code holds no write permission. Running it
+        // means checking the repository out, using a local action or workflow, running a file of
+        // the project, or fetching the repository. So the jobs that hold one, attesting and
+        // drafting, run none of it. A job whose permissions no one declared has the repository's
+        // default, which may be write.
         const declared = job.get('permissions', true) ?? workflowPermissions;
         const permissions = declared === undefined ? undefined : YAML.isNode(declared) ? declared.toJSON() : declared;
         let writes;
@@ -217,6 +160,8 @@ function rules(file) {
         if (writes.length && runs.length)
             fault(pair.key, `job "${id}" holds ${writes.join(', ')} and runs the project's code: ${runs.join('; ')}`, 'permissions');
     }
+    // [parts] Every job of a file that tests in the editor tests the same setups (its matrix's
+    // entries), on each platform.
     for (const other of editorJobs.slice(1))
         if (other.setups !== editorJobs[0].setups)
             fault(other.key, `job "${other.id}" tests other setups than job "${editorJobs[0].id}" (their matrices differ): each setup on each platform`, 'parts');
@@ -244,6 +189,11 @@ function needed(byId, id, seen = new Set()) {
 const runsTests = (step) => typeof step.run === 'string' &&
     /(^|[\s;&|()])(\.\/)?scripts\/test(\s|$)|(^|[\s;&|()])ctest\b/m.test(step.run);
 
+// [cache] A cache is restored (actions/cache/restore) and saved (actions/cache/save) apart. It is
+// saved under the key it was restored by, in a step that runs whether the tests pass or not: before
+// the first step that runs them, or with always() or !cancelled(). Or it is restored with
+// fail-on-cache-miss: true, by a job that needs the one that saves it under that key.
+// actions/cache itself saves only when the whole job passed, so it is refused.
 function cacheRules(doc, fault) {
     const jobs = jobsOf(doc);
     const byId = new Map(jobs.map(([id, , job]) => [id, job]));
@@ -283,7 +233,8 @@ function cacheRules(doc, fault) {
     }
 }
 
-// The legs: the jobs that run the tests in the editor (a step gives POKORAN_AVIUTL).
+// The legs: the jobs that run the tests in the editor (a step gives POKORAN_AVIUTL). Each leg that
+// fails, hangs or is cancelled still says what became of it.
 const givesEditor = (step) => (step.env !== null && typeof step.env === 'object' && 'POKORAN_AVIUTL' in step.env) ||
     (typeof step.run === 'string' && /\bPOKORAN_AVIUTL=/.test(step.run));
 const runText = (step) => (typeof step.run === 'string' ? step.run : '');
@@ -313,7 +264,9 @@ function legRules(doc, fault, file) {
         return Array.isArray(include) ? include : [];
     };
 
-    // The names of the setups, in every job with a matrix of them.
+    // [names] The names of the setups, in every job with a matrix of them. A matrix row's setup is
+    // named after its parts, as the texts name it (setup_name.cjs). So aviutl-1.10, exedit-0.92 and
+    // host-files patch.aul-r42 make "AviUtl 1.10 + 拡張編集 0.92 + patch.aul r42".
     for (const [id, pair, job] of jobs)
         matrixRows(job).forEach((row, i) => {
             if (!row || typeof row !== 'object' || !('aviutl' in row))
@@ -347,6 +300,8 @@ function legRules(doc, fault, file) {
         const limit = Number(job['timeout-minutes'] ?? 360);
         steps.forEach((step, i) => {
             const name = stepName(step, i);
+            // [timeout] Each step that runs the tests has a timeout-minutes below its job's. A run
+            // that hangs then leaves the steps after it time to report.
             if (givesEditor(step)) {
                 const own = step['timeout-minutes'];
                 if (own === undefined)
@@ -354,6 +309,8 @@ function legRules(doc, fault, file) {
                 else if (!(Number(own) < limit))
                     fault(stepNode(pair, i), `job "${id}", ${name}: its timeout-minutes (${own}) is not below the job's (${limit}): a run that hangs leaves the steps after it no time to report`, 'timeout');
             }
+            // [always] Each upload of a leg and its row of the summary run with if: always(). Not
+            // only on failure(), when not cancelled, or when all passed.
             const upload = action(step) === 'actions/upload-artifact';
             const row = /(^|[\s;&|()])scripts\/test-summary\s+row\b/m.test(runText(step));
             if (upload || row) {
@@ -361,8 +318,12 @@ function legRules(doc, fault, file) {
                 if (why !== null)
                     fault(stepNode(pair, i), `job "${id}", ${name}: ${upload ? 'an upload' : 'the row of the summary'} that ${why}: a leg that passed, failed, ran out of time or was cancelled sends it all the same; give it if: always()`, 'always');
             }
+            // [summary] Each leg writes its row into the file named for it (ID-JOB.md, its platform
+            // JOB capitalised).
             if (row && !(runText(step).includes(`build/summary/$ID-${id}.md`) && runText(step).includes(`"$SETUP" ${capitalised(id)} `)))
                 fault(stepNode(pair, i), `job "${id}", ${name}: its row is not the one the table reads for this job's legs: scripts/test-summary row "$SETUP" ${capitalised(id)} … >"build/summary/$ID-${id}.md"`, 'summary');
+            // [screen] The step that sets the screen's size (Set-DisplayResolution) cannot stop the
+            // leg (continue-on-error: true). The tests do not need the larger screen.
             if (/Set-DisplayResolution/.test(runText(step)) && step['continue-on-error'] !== true)
                 fault(stepNode(pair, i), `job "${id}", ${name}: Set-DisplayResolution can stop the leg: the larger screen is tried, not needed; give the step continue-on-error: true`, 'screen');
         });
@@ -371,8 +332,13 @@ function legRules(doc, fault, file) {
             continue;
         const tests = stepName(steps[first], first);
         const before = steps.slice(0, first);
+        // [diagnosis] A Windows leg says what its tests meet (editor-tests.exe --diagnose) in a
+        // step before them. After them, with always(), it takes the desktop's picture
+        // (editor-tests.exe --desktop) and says it again.
         if (!before.some((step) => /\beditor-tests\.exe\s+--diagnose\b/.test(runText(step))))
             fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that says what they meet (editor-tests.exe --diagnose): a failure could not be told from the runner's own state`, 'diagnosis');
+        // [self-test] A Windows leg, before its tests, runs the test program's own parts that need
+        // no editor through Windows' own functions (editor-tests.exe --self-test).
         if (!before.some((step) => /\beditor-tests\.exe\s+--self-test\b/.test(runText(step))))
             fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that tries Windows' own code paths they lean on (editor-tests.exe --self-test: the manifest embedded through UpdateResource, the hashes): a fault there would show only as the editor's tests failing`, 'self-test');
         for (const [option, what] of [['--desktop', 'takes the desktop\'s picture'], ['--diagnose', 'says what the tests left']]) {
@@ -386,11 +352,16 @@ function legRules(doc, fault, file) {
                     fault(stepNode(pair, i), `job "${id}", ${stepName(step, i)}: ${what} after the tests, and ${why}: give it if: always()`, 'diagnosis');
             }
         }
+        // [crashes] A Windows leg, before its tests, turns Windows Error Reporting's dialog off and
+        // asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe).
         if (!before.some((step) => /\bDontShowUI\b/.test(runText(step)) && /\bLocalDumps\b/.test(runText(step)) && /\baviutl\.exe\b/.test(runText(step))))
             fault(pair.key, `job "${id}" runs the tests on Windows (${tests}) with no step before them that turns Windows Error Reporting's dialog off and asks it for the editor's dumps (DontShowUI, LocalDumps for aviutl.exe): a crash would hold the desktop with its dialog and leave nothing to read`, 'crashes');
     }
 
-    // The table of the legs' rows.
+    // The table of the legs' rows. [always] The job that makes it runs with if: always().
+    // [summary] It is made with the workflow (scripts/test-summary table FOLDER WORKFLOW), so that
+    // a leg with no row is said not to have run. The legs it reads from the file are the
+    // matrices' rows, each job's.
     for (const [id, pair, job] of jobs) {
         const steps = stepsOf(job);
         const i = steps.findIndex((step) => /(^|[\s;&|()])scripts\/test-summary\s+table\b/m.test(runText(step)));
@@ -453,9 +424,10 @@ const asked = (permissions) => {
 };
 const levelName = (level) => Object.keys(levels).find((name) => levels[name] === level);
 
-// A called workflow's jobs ask for no more than the calling job grants: from the caller (each job
-// that calls a workflow of the project) and from the called (each job of the files beside it that
-// calls it).
+// [called] A job that calls a workflow of the project (uses: ./.github/workflows/X.yml) grants
+// every permission that workflow's jobs ask for. GitHub refuses the whole run at its start
+// otherwise. It is checked from both files: from the caller (each job that calls a workflow of
+// the project) and from the called (each job of the files beside it that calls it).
 function calledRules(doc, fault, file) {
     const own = doc.toJSON() || {};
     const short = (grant) => (grant === undefined ? 'nothing declared' : JSON.stringify(grant));
@@ -495,6 +467,16 @@ function calledRules(doc, fault, file) {
     }
 }
 
+// [release] A job that publishes (it holds contents: write) or attests (id-token or
+// attestations: write) runs only once every job it needs passed: no always(), failure() or
+// cancelled() in its if. It needs, itself or through those, a job that runs the tests
+// (scripts/test). It also needs one that calls the editors workflow
+// (./.github/workflows/editors.yml, which takes workflow_call). Every artifact it downloads is
+// made by a job it needs that gives outputs. That job runs no tests and no code from elsewhere:
+// no action but checkout and upload-artifact, no npm, npx, node, pip or ctest. Or it is held to
+// these rules itself. Before it attests or releases anything, the job checks the downloaded files
+// against those outputs (a step that reads needs.JOB.outputs and runs sha256sum -c). Its
+// provenance is of a checksums file (subject-checksums), every file it lists.
 function releaseRules(doc, fault, file) {
     const jobs = jobsOf(doc);
     const byId = new Map(jobs.map(([id, , job]) => [id, job]));
@@ -558,7 +540,8 @@ function releaseRules(doc, fault, file) {
                 say(`${stepName(step, i)}: the provenance is not of a checksums file (subject-checksums), every file it lists`);
         });
 
-        // verify: each attestation verified after it is made, before anything is released.
+        // [verify] A job that attests verifies each attested file after, before it releases
+        // anything (gh attestation verify with --repo, --signer-workflow, --source-ref).
         const attest = steps.findIndex((step) => action(step) === 'actions/attest-build-provenance');
         if (attest >= 0) {
             let release = steps.findIndex((step) => action(step) === 'softprops/action-gh-release');
@@ -573,13 +556,15 @@ function releaseRules(doc, fault, file) {
                 fault(pair.key, `job "${id}" attests (${stepName(steps[attest], attest)}) and verifies nothing after it before it releases: a step of gh attestation verify FILE --repo … --signer-workflow … --source-ref … for each attested file stops the draft when one fails`, 'verify');
         }
 
-        // reviewer: the environment "release", where the owner can ask for a reviewer, for the
-        // job or for one it needs (one approval lets the attesting and the drafting job run).
+        // [reviewer] A job that publishes or attests runs in the environment "release", or needs
+        // one that does. There the repository's owner can require a reviewer before it starts. One
+        // approval lets the attesting and the drafting job run.
         const environment = (other) => (typeof other.environment === 'object' && other.environment !== null ? other.environment.name : other.environment);
         if (![job, ...before.map((other) => byId.get(other) || {})].some((other) => environment(other) === 'release'))
             fault(pair.key, `job "${id}" ${publishes(job) ? 'publishes' : 'attests'} outside the environment "release" (environment: release), itself or in a job it needs: the repository's owner could require no reviewer between the build and the publication`, 'reviewer');
 
-        // record: the release holds its build record, made by a job it needs, of its container.
+        // [record] A release holds its build record (build-record.txt). A job it needs makes it
+        // with scripts/build-record, given the container that job runs in.
         const releaseStep = steps.find((step) => action(step) === 'softprops/action-gh-release');
         if (releaseStep) {
             if (!/(^|\/)build-record\.txt\s*$/m.test(String(releaseStep.with?.files ?? '')))
@@ -599,7 +584,10 @@ function releaseRules(doc, fault, file) {
         }
     }
 
-    // apart: the release action, from elsewhere, never beside the signing identity.
+    // [apart] The release action, from elsewhere, never stands beside the signing identity. The
+    // job that makes the release (softprops/action-gh-release) holds contents: write and nothing
+    // else. A job that holds id-token or attestations: write uses no action but GitHub's own
+    // (actions/…).
     for (const [id, pair, job] of jobs) {
         const steps = stepsOf(job);
         const drafts = steps.findIndex((step) => action(step) === 'softprops/action-gh-release');
@@ -616,7 +604,9 @@ function releaseRules(doc, fault, file) {
             });
     }
 
-    // concurrency, for a workflow that publishes (a called workflow runs in its caller's group).
+    // [concurrency] A workflow that publishes runs in a concurrency group of its ref (github.ref).
+    // It is never cancelled in progress: cancel-in-progress true would stop a release halfway.
+    // A called workflow runs in its caller's group.
     const concurrency = doc.toJSON()?.concurrency;
     const group = typeof concurrency === 'string' ? concurrency : concurrency?.group;
     if (!jobs.some(([, , job]) => publishes(job)))
@@ -627,7 +617,9 @@ function releaseRules(doc, fault, file) {
         fault(doc.get('concurrency', true), 'a workflow that publishes is cancelled in progress (cancel-in-progress: true): a second run would stop a release halfway; set it false', 'concurrency');
 }
 
-// images: every job of every workflow on a runner image and in a container that cannot move.
+// [images] Every job runs on a runner image named by its version (ubuntu-24.04, windows-2025), not
+// one that moves (*-latest). Its container, if any, is named by its tag and its digest
+// (NAME:TAG@sha256:<64 hex>), not by a tag alone.
 function imageRules(doc, fault) {
     for (const [id, pair, job] of jobsOf(doc)) {
         for (const label of [].concat(job['runs-on'] ?? []))

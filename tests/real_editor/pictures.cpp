@@ -1,12 +1,5 @@
 // The README's pictures, taken from the real editor as BMP files of the parts of the screen
-// they show (scripts/screenshots turns them into docs/*.png):
-//   menu.bmp              編集 → ポコラン open, with a video loaded
-//   shortcuts.bmp         the shortcut-key dialog, the row [編集][ポコラン][再生/一時停止] selected
-//   shortcuts-changed.bmp the same row given F9 instead, as a user changes a key
-//   exedit.bmp            拡張編集's timeline with the video on layer 1, playing in the playback window
-//   keys-1.bmp … keys-6.bmp
-//                         the main window and the playback window: at rest, playing after Space,
-//                         paused after Space, a second later, back at frame 1 after Shift+Space
+// they show (scripts/screenshots turns them into docs/*.png). Each is named beside its step.
 #include "pictures.h"
 
 #include "harness.h"
@@ -46,12 +39,15 @@ void TakePictures(const std::wstring &folder)
     ShortcutRows();
     const std::string dialog = Utf8FromWide(TitleOf(Named(Window::Dialog)));
     Require("the row " + row + " selected", AskProbe("select", {dialog, row}));
+    // shortcuts.bmp: the shortcut-key dialog, the row [編集][ポコラン][再生/一時停止] selected.
     Picture(folder, L"shortcuts", Over({Window::Dialog}));
+    // shortcuts-changed.bmp: the same row given F9 instead, as a user changes a key.
     ShortcutSet(row, "F9");
     Picture(folder, L"shortcuts-changed", Over({Window::Dialog}));
     DialogCancel("the shortcut-key dialog");
 
-    // The 編集 menu, and in it ポコラン, the last item, opened by the keys as a user can.
+    // menu.bmp: the 編集 menu, and in it ポコラン, the last item, opened by the keys as a user can,
+    // with a video loaded.
     RECT item;
     if (!ParseRect(Require("the menu bar's 編集", AskProbe("itemrect", {"編集"})).text, item))
         Fail("the menu bar's 編集 is nowhere to click");
@@ -61,9 +57,10 @@ void TakePictures(const std::wstring &folder)
     Picture(folder, L"menu", Over({Window::Main}, true));
     Press({key::Escape, key::Escape});
 
-    // The keys at work, for the animated picture: the main window and the playback window at
-    // rest at frame 1, playing after Space, paused after Space (and a second later, still), back
-    // at frame 1 after Shift+Space. The playback window's title shows the frame.
+    // keys-1.bmp … keys-6.bmp, for the animated picture: the keys at work. The main window and
+    // the playback window at rest at frame 1, playing after Space, paused after Space (and a
+    // second later, still), back at frame 1 after Shift+Space. The playback window's title shows
+    // the frame.
     PlaybackBesideMain();
     FocusMain();
     Require("the video at frame 1", Wait(10, {FrameIs(1)}));
@@ -83,6 +80,7 @@ void TakePictures(const std::wstring &folder)
     Require("Shift+Space stops, back at frame 1", Wait(10, {FrameIs(1)}));
     Picture(folder, L"keys-6", both);
 
+    // exedit.bmp: 拡張編集's timeline with the video on layer 1, playing in the playback window.
     EditorFolderAfresh();
     EditorStart({.exedit = true});
     ExeditProject();
