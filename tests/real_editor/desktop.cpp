@@ -331,11 +331,26 @@ std::string ProgramOf(DWORD process)
     return named ? Utf8FromWide(path) : "program unknown: error " + std::to_string(error);
 }
 
+// DWM's DwmGetWindowAttribute, loaded where dwmapi.dll is there (Windows Vista and later, Wine),
+// or null: the program then runs where it is not.
+using DwmAttributeFunction = HRESULT(WINAPI *)(HWND, DWORD, void *, DWORD);
+DwmAttributeFunction DwmAttribute()
+{
+    static const DwmAttributeFunction function = [] {
+        const HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+        return dwm ? reinterpret_cast<DwmAttributeFunction>(
+                         reinterpret_cast<void *>(GetProcAddress(dwm, "DwmGetWindowAttribute")))
+                   : nullptr;
+    }();
+    return function;
+}
+
 // Windows 10 and 11 keep windows of their own "shown" but cloaked: they are not on the screen.
 bool Cloaked(HWND window)
 {
     DWORD cloaked = 0;
-    return SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
+    const DwmAttributeFunction attribute = DwmAttribute();
+    return attribute && SUCCEEDED(attribute(window, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
 }
 
 // The shell's own windows, by their classes, which lie under or beside every program's and are
@@ -377,10 +392,43 @@ std::vector<HWND> VisibleTopLevelWindows()
     return windows;
 }
 
+const char *WindowFrame(HWND window, RECT &frame)
+{
+    // DWM gives physical pixels, GetWindowRect this program's: they agree at 96 DPI, and DWM's
+    // frame lies within the window's rectangle, less its invisible borders. Where it does not
+    // (another DPI, for this program unaware of DPI), the window's rectangle is taken.
+    RECT whole{}, drawn{}, both;
+    frame = {};
+    if (!GetWindowRect(window, &whole))
+        return nullptr;
+    const DwmAttributeFunction attribute = DwmAttribute();
+    if (attribute && SUCCEEDED(attribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &drawn, sizeof drawn)) &&
+        !IsRectEmpty(&drawn) && IntersectRect(&both, &drawn, &whole) && EqualRect(&both, &drawn)) {
+        frame = drawn;
+        return "DWM";
+    }
+    frame = whole;
+    return "GetWindowRect";
+}
+
+std::string WindowFramesSource()
+{
+    const DwmAttributeFunction attribute = DwmAttribute();
+    if (attribute == nullptr)
+        return "GetWindowRect: no DwmGetWindowAttribute (dwmapi.dll) here";
+    const HWND desktop = GetShellWindow() ? GetShellWindow() : GetDesktopWindow();
+    RECT frame{};
+    const HRESULT result = attribute(desktop, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof frame);
+    char hex[16];
+    snprintf(hex, sizeof hex, "%#lx", static_cast<unsigned long>(result));
+    return SUCCEEDED(result) ? "DWM (DWMWA_EXTENDED_FRAME_BOUNDS), GetWindowRect where it gives none"
+                             : "GetWindowRect: DwmGetWindowAttribute answers " + std::string(hex);
+}
+
 std::string WindowSummary(HWND window)
 {
     RECT rect{};
-    GetWindowRect(window, &rect);
+    WindowFrame(window, rect);
     const DWORD process = ProcessOf(window);
     return "\"" + Utf8FromWide(TitleOf(window)) + "\" (" + Utf8FromWide(ClassOf(window)) + "), process " +
            std::to_string(process) + " (" + ProgramOf(process) + "), at " + RectText(rect) +
@@ -586,19 +634,24 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
 
 bool CaptionPoint(HWND window, POINT &point, std::string &covered)
 {
-    // The caption's middle row, from the middle outwards, less the window menu at its left and
-    // the buttons at its right (a click there would open the menu, or minimize the window).
+    // The caption's middle row, from the middle outwards, within the frame DWM draws: a point
+    // that is the window's own and that it calls its caption (WM_NCHITTEST answers HTCAPTION),
+    // so neither its window menu nor a button, however wide DWM draws them.
     TITLEBARINFO bar{};
     bar.cbSize = sizeof bar;
-    RECT work;
-    if (!GetTitleBarInfo(window, &bar) || IsRectEmpty(&bar.rcTitleBar) || !WorkArea(work)) {
+    RECT work, frame, caption;
+    if (!GetTitleBarInfo(window, &bar) || IsRectEmpty(&bar.rcTitleBar) || !WorkArea(work) ||
+        !WindowFrame(window, frame)) {
         covered = "its caption cannot be measured (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    const LONG button = GetSystemMetrics(SM_CXSIZE);
-    const LONG left = bar.rcTitleBar.left + button, right = bar.rcTitleBar.right - 3 * button;
-    const LONG middle = (left + right) / 2, y = (bar.rcTitleBar.top + bar.rcTitleBar.bottom) / 2;
+    if (!IntersectRect(&caption, &bar.rcTitleBar, &frame))
+        caption = bar.rcTitleBar;
+    const LONG left = caption.left, right = caption.right;
+    const LONG middle = (left + right) / 2, y = (caption.top + caption.bottom) / 2;
     std::vector<HWND> over;
+    int not_caption = 0;
+    LRESULT answered = HTCAPTION;
     for (LONG step = 0; middle - step >= left || middle + step < right; step += 4)
         for (const LONG side : {1, -1}) {
             const POINT candidate{middle + side * step, y};
@@ -606,14 +659,29 @@ bool CaptionPoint(HWND window, POINT &point, std::string &covered)
                 continue;
             const HWND there = WindowFromPoint(candidate);
             if (there == window) {
-                point = candidate;
-                return true;
+                DWORD_PTR part = HTNOWHERE;
+                if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(candidate.x, candidate.y),
+                                         SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &part)) {
+                    covered = "it does not answer WM_NCHITTEST within a second (error " +
+                              std::to_string(GetLastError()) + ")";
+                    return false;
+                }
+                if (static_cast<LRESULT>(part) == HTCAPTION) {
+                    point = candidate;
+                    return true;
+                }
+                ++not_caption;
+                answered = static_cast<LRESULT>(part);
+                continue;
             }
             const HWND root = there ? GetAncestor(there, GA_ROOT) : nullptr;
             if (std::find(over.begin(), over.end(), root) == over.end())
                 over.push_back(root);
         }
-    covered = "no point of its caption (" + RectText(bar.rcTitleBar) + ") within the work area is its own:";
+    covered = "no point of its caption (" + RectText(caption) + ") within the work area is its own and its caption:";
+    if (not_caption > 0)
+        covered += "\n  " + std::to_string(not_caption) + " of its own points are not its caption (WM_NCHITTEST " +
+                   "answered " + std::to_string(answered) + " last, not HTCAPTION)";
     for (HWND root : over)
         covered += std::string("\n  covered by ") + (root ? WindowSummary(root) : "no window");
     return false;

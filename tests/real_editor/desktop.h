@@ -100,7 +100,16 @@ void InputSent();
 // The desktop's visible top-level windows, the topmost first.
 std::vector<HWND> VisibleTopLevelWindows();
 
-// A window as a failure names it: "TITLE" (CLASS), process PID (PROGRAM), at LEFT TOP RIGHT BOTTOM.
+// The window's rectangle as DWM draws it (DWMWA_EXTENDED_FRAME_BOUNDS: without the invisible
+// borders that GetWindowRect holds), or GetWindowRect's where DWM gives none within it (no
+// dwmapi.dll, or it fails, as Wine's does); the source's name ("DWM", "GetWindowRect"), or null
+// for neither. A window is moved by GetWindowRect's rectangle, as SetWindowPos takes it.
+const char *WindowFrame(HWND window, RECT &frame);
+// Where the frames come from on this machine, for the diagnosis.
+std::string WindowFramesSource();
+
+// A window as a failure names it: "TITLE" (CLASS), process PID (PROGRAM), at LEFT TOP RIGHT BOTTOM
+// (its frame, as above).
 std::string WindowSummary(HWND window);
 
 // Every visible top-level window, one a line, the topmost first, with its z-order number; the
@@ -163,9 +172,9 @@ void ClickAt(POINT point, Button button = Button::Left, HWND onto = nullptr, Cal
 // naming what covers the caption where no point of it is the window's own.
 Found BroughtToForeground(HWND window);
 
-// A point of the window's caption, within the work area, where the window is the one at the
-// point (not its window menu or buttons): false where there is none, `covered` naming the
-// windows over it.
+// A point of the window's caption, within its frame and the work area, where the window is the
+// one at the point and WM_NCHITTEST answers HTCAPTION (not its window menu or buttons): false
+// where there is none, `covered` naming the windows over it.
 bool CaptionPoint(HWND window, POINT &point, std::string &covered);
 
 // A click in the middle of the rectangle (screen coordinates).

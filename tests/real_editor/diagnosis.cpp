@@ -7,6 +7,7 @@
 
 #include "desktop.h"
 #include "probe_protocol.h"
+#include "session.h"
 #include "text.h"
 
 namespace {
@@ -129,7 +130,16 @@ std::string Screen()
            ", " + Number(depth) + " bits; " + Number(GetSystemMetrics(SM_CMONITORS)) + " monitor(s), the virtual screen " +
            Number(GetSystemMetrics(SM_CXVIRTUALSCREEN)) + " x " + Number(GetSystemMetrics(SM_CYVIRTUALSCREEN)) +
            "; work areas " + WorkAreasOrWhy() + "; DPI " + std::to_string(dpi_x) + " x " + std::to_string(dpi_y) +
-           (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n";
+           (system_dpi ? ", the system's " + Number(system_dpi()) : "") + "\n" + "taskbar: " +
+           (Taskbar() ? WindowSummary(Taskbar()) : std::string("none shown (Shell_TrayWnd)")) +
+           "; window frames from " + WindowFramesSource() + "\n";
+}
+
+// This program's error mode: a crash leaves a dump only without SEM_NOGPFAULTERRORBOX.
+std::string ErrorModes()
+{
+    return "error mode: " + ErrorModeText(ErrorModeAtStart()) + " at this program's start, " +
+           ErrorModeText(GetErrorMode()) + " once it cleared SEM_NOGPFAULTERRORBOX\n";
 }
 
 std::string Locale()
@@ -166,6 +176,6 @@ std::string Fonts()
 
 std::string Diagnosis()
 {
-    return System() + Integrity() + Desktop() + Screen() + Locale() + Fonts() +
+    return System() + Integrity() + ErrorModes() + Desktop() + Screen() + Locale() + Fonts() +
            "the visible top-level windows, the topmost first (* the foreground one):\n" + DesktopWindowsList();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 // The report, one item a line: the system's version and build, this program's integrity level,
-// session and input desktop, the screen's size, work area and DPI, the ANSI code page and
-// locales, the Japanese fonts, and every visible top-level window in z-order.
+// its error mode, session and input desktop, the screen's size, work area and DPI, the taskbar,
+// where window frames come from (DWM or GetWindowRect), the ANSI code page and locales, the
+// Japanese fonts, and every visible top-level window in z-order.
 std::string Diagnosis();

@@ -15,6 +15,14 @@
 //       the tests' table for the developers' guide, a Markdown row a test
 //   editor-tests --self-test
 //       the tests of the program's own parts that need no editor (self_test.h)
+//   editor-tests --error-mode [MODE]
+//       the program's error mode as it started and once it cleared SEM_NOGPFAULTERRORBOX; with
+//       MODE (hexadecimal), it is given that mode first, as CTest's job gives it on Windows
+//       (Wine passes none on to a child), for the test of the clearing (session.h)
+//   editor-tests --windows
+//       every visible top-level window of other programs, one a line (title, class, process)
+//   editor-tests --clear-desktop
+//       the same, then each of those windows minimized but the shell's, a line for each
 //   editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST
 //       runs the test TEST with the module and the test video given; a failed session keeps
 //       its screen and logs in FOLDER\TEST (a relative path is taken from the current folder);
@@ -34,7 +42,9 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "desktop.h"
 #include "harness.h"
 #include "diagnosis.h"
 #include "self_test.h"
@@ -64,8 +74,9 @@ bool Exists(const std::wstring &path, bool folder)
 
 int Usage()
 {
-    printf("usage: editor-tests --list | --table | --diagnose | --desktop PATH | --self-test\n"
-                    "       editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST\n");
+    printf("usage: editor-tests --list | --table | --diagnose | --desktop PATH | --self-test | --windows | --clear-desktop\n"
+           "       editor-tests --error-mode [MODE]\n"
+           "       editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST\n");
     return 2;
 }
 
@@ -86,10 +97,46 @@ int Unusable(const char *variable, const std::wstring &value, const char *why)
     return 2;
 }
 
+// Every visible top-level window of another process, the topmost first, as a failure names it:
+// a runner's consoles among them, before anything moves them.
+std::vector<std::string> OtherProgramsWindows()
+{
+    std::vector<std::string> lines;
+    for (HWND window : VisibleTopLevelWindows())
+        if (ProcessOf(window) != GetCurrentProcessId())
+            lines.push_back((window == GetForegroundWindow() ? "* " : "") + WindowSummary(window));
+    return lines;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
+    // The mode a job would give this program: only for the test of what follows.
+    if (argc == 3 && wcscmp(argv[1], L"--error-mode") == 0)
+        SetErrorMode(static_cast<UINT>(wcstoul(argv[2], nullptr, 16)));
+    // First of all, so that a crash of this program, or of the editor, leaves a dump.
+    ErrorModeCleared();
+    if ((argc == 2 || argc == 3) && wcscmp(argv[1], L"--error-mode") == 0) {
+        printf("error mode at its start: %s\nerror mode now: %s\n", ErrorModeText(ErrorModeAtStart()).c_str(),
+               ErrorModeText(GetErrorMode()).c_str());
+        return 0;
+    }
+    if (argc == 2 && (wcscmp(argv[1], L"--windows") == 0 || wcscmp(argv[1], L"--clear-desktop") == 0)) {
+        const std::vector<std::string> others = OtherProgramsWindows();
+        printf("%zu visible windows of other programs, the topmost first (* the foreground one):\n", others.size());
+        for (const std::string &line : others)
+            printf("  %s\n", line.c_str());
+        if (wcscmp(argv[1], L"--clear-desktop") == 0) {
+            const std::vector<std::string> done = OtherWindowsMinimized(0);
+            printf("what was done, a line a window: %zu minimized, or left alone as the shell's\n", done.size());
+            for (const std::string &line : done)
+                printf("  %s\n", line.c_str());
+            printf("the foreground window now: %s\n",
+                   GetForegroundWindow() ? WindowSummary(GetForegroundWindow()).c_str() : "none");
+        }
+        return 0;
+    }
     if (argc == 2 && wcscmp(argv[1], L"--list") == 0) {
         for (const EditorTest &test : EditorTests())
             printf("%s%s\n", test.name, test.needs == Needs::Exedit ? " exedit" : "");

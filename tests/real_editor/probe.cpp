@@ -437,6 +437,14 @@ Reply WorkAreas()
                          : Done(areas + "\n");
 }
 
+// The error mode: a crash leaves Windows Error Reporting's dump only without SEM_NOGPFAULTERRORBOX.
+Reply ErrorMode()
+{
+    char hex[16];
+    snprintf(hex, sizeof hex, "%x\n", GetErrorMode());
+    return Done(hex);
+}
+
 const Request Requests[] = {
     {"ping", "", "\"ready\"", [](const std::vector<std::wstring> &) { return Done("ready\n"); }},
     {"status", "",
@@ -448,6 +456,8 @@ const Request Requests[] = {
     {"workarea", "", "the work area as the editor's process has it, from SystemParametersInfo and from its "
      "primary monitor's rcWork: \"LEFT TOP RIGHT BOTTOM\tLEFT TOP RIGHT BOTTOM\"",
      [](const std::vector<std::wstring> &) { return WorkAreas(); }},
+    {"errormode", "", "the process's error mode, as GetErrorMode gives it, in hexadecimal",
+     [](const std::vector<std::wstring> &) { return ErrorMode(); }},
     {"modules", "", "the modules loaded in the editor's process, one full path a line",
      [](const std::vector<std::wstring> &) { return Modules(); }},
     {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",

@@ -136,17 +136,51 @@ void LineReading()
         Expect(std::string("lines: ") + row.what, row.holds ? Holding() : NotHolding("it does not hold"));
 }
 
+// Where the self-test's captioned window says it has no caption, as a DWM caption's buttons
+// are wider than SM_CXSIZE: WM_NCHITTEST answers HTMINBUTTON there (screen coordinates).
+RECT NotCaption;
+
+LRESULT CALLBACK CaptionedProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_NCHITTEST) {
+        const POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        if (PtInRect(&NotCaption, point))
+            return HTMINBUTTON;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// Another program's window over the caption's middle row, or null: the self-test's windows are
+// topmost, but a topmost window of another program that comes forward later lies above them.
+HWND OtherProgramOver(const RECT &caption)
+{
+    const LONG y = (caption.top + caption.bottom) / 2;
+    for (LONG x = caption.left; x < caption.right; x += 8) {
+        const HWND there = WindowFromPoint({x, y});
+        if (there != nullptr && ProcessOf(there) != GetCurrentProcessId())
+            return GetAncestor(there, GA_ROOT);
+    }
+    return nullptr;
+}
+
 // The point a caption click aims at: one of the window's own caption, beside a window over a
-// part of it (拡張編集's, a dialog), and none, naming the window, where one covers it all.
+// part of it (拡張編集's, a dialog) and beside a part that WM_NCHITTEST says is no caption (a
+// button), and none, naming why, where one or the other takes it all. The windows are topmost,
+// within the work area, and raised again before each case, so that no other program's window
+// fails it; one that still lies over the caption is waited out, a few times, and named.
 void CaptionPoints()
 {
     WNDCLASSW kind{};
-    kind.lpfnWndProc = DefWindowProcW;
+    kind.lpfnWndProc = CaptionedProcedure;
     kind.hInstance = GetModuleHandleW(nullptr);
     kind.lpszClassName = L"PokoranSelfTestWindow";
     RegisterClassW(&kind);
-    const HWND window = CreateWindowExW(0, kind.lpszClassName, L"captioned", WS_OVERLAPPEDWINDOW, 100, 100, 400,
-                                        200, nullptr, nullptr, kind.hInstance, nullptr);
+    RECT work;
+    if (!WorkArea(work))
+        Fail("the work area cannot be asked (error " + std::to_string(GetLastError()) + ")");
+    const HWND window = CreateWindowExW(WS_EX_TOPMOST, kind.lpszClassName, L"captioned", WS_OVERLAPPEDWINDOW,
+                                        work.left + 100, work.top + 100, 400, 200, nullptr, nullptr,
+                                        kind.hInstance, nullptr);
     const HWND cover = CreateWindowExW(WS_EX_TOPMOST, kind.lpszClassName, L"the cover", WS_POPUP, 0, 0, 1, 1,
                                        nullptr, nullptr, kind.hInstance, nullptr);
     TITLEBARINFO bar{};
@@ -159,32 +193,50 @@ void CaptionPoints()
         Fail("cannot measure the window's caption (error " + std::to_string(GetLastError()) + ")");
     const RECT &caption = bar.rcTitleBar;
     const LONG middle = (caption.left + caption.right) / 2;
+    const RECT none{}, middle_part{middle - 60, caption.top - 4, middle + 60, caption.bottom + 4},
+        all{caption.left - 4, caption.top - 4, caption.right + 4, caption.bottom + 4};
     const struct {
         const char *what;
-        RECT over;
+        RECT over, not_caption;
         bool found;
+        const char *named; // what `covered` names where none is found
     } cases[] = {
-        {"its middle covered: a point of its own beside the cover",
-         {middle - 60, caption.top - 4, middle + 60, caption.bottom + 4}, true},
-        {"all of it covered: none, the cover named", {caption.left - 4, caption.top - 4, caption.right + 4,
-                                                       caption.bottom + 4}, false},
+        {"its middle covered: a point of its own beside the cover", middle_part, none, true, ""},
+        {"all of it covered: none, the cover named", all, none, false, "\"the cover\""},
+        {"its middle no caption (a button, by WM_NCHITTEST): a point beside it", none, middle_part, true, ""},
+        {"none of it caption: none, saying so", none, all, false, "not its caption (WM_NCHITTEST answered 8"},
     };
     for (const auto &row : cases) {
-        SetWindowPos(cover, HWND_TOPMOST, row.over.left, row.over.top, row.over.right - row.over.left,
-                     row.over.bottom - row.over.top, SWP_NOACTIVATE);
-        POINT point{};
-        std::string covered;
-        const bool found = CaptionPoint(window, point, covered);
-        const std::string at = "the point " + std::to_string(point.x) + " " + std::to_string(point.y);
+        NotCaption = row.not_caption;
         std::string seen;
-        if (found && (WindowFromPoint(point) != window || PtInRect(&row.over, point)))
-            seen = at + " is \"the cover\"'s";
-        else if (found != row.found)
-            seen = found ? at + " was found" : covered;
-        else if (!found && covered.find("\"the cover\"") == std::string::npos)
-            seen = "the cover is not named: " + covered;
+        for (int attempt = 1;; ++attempt) {
+            const RECT &over = IsRectEmpty(&row.over) ? RECT{work.left, work.top, work.left + 1, work.top + 1} : row.over;
+            SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowPos(cover, HWND_TOPMOST, over.left, over.top, over.right - over.left, over.bottom - over.top,
+                         SWP_NOACTIVATE);
+            POINT point{};
+            std::string covered;
+            const bool found = CaptionPoint(window, point, covered);
+            const std::string at = "the point " + std::to_string(point.x) + " " + std::to_string(point.y);
+            seen.clear();
+            if (found && (WindowFromPoint(point) != window || PtInRect(&row.over, point)))
+                seen = at + " is \"the cover\"'s";
+            else if (found && PtInRect(&row.not_caption, point))
+                seen = at + " is where the window says it has no caption";
+            else if (found != row.found)
+                seen = found ? at + " was found" : covered;
+            else if (!found && covered.find(row.named) == std::string::npos)
+                seen = std::string("it does not say ") + row.named + ": " + covered;
+            const HWND other = seen.empty() ? nullptr : OtherProgramOver(caption);
+            if (other == nullptr || attempt == 5)
+                break;
+            Say("another program's window over the self-test's caption, waited out (" + std::to_string(attempt) +
+                " of 4): " + WindowSummary(other));
+            Sleep(500);
+        }
         Expect(std::string("the caption's point, ") + row.what, seen.empty() ? Holding() : NotHolding(seen));
     }
+    NotCaption = none;
     DestroyWindow(cover);
     DestroyWindow(window);
 }

@@ -32,7 +32,10 @@ struct State {
     std::string embedded_manifest; // what the given aviutl.exe embeds, or empty
     std::string manifest_given;    // the manifest the session gave the editor
     std::string manifest_embedded_first; // the test's, for aviutl.exe to embed as given
+    DWORD creation_flags = 0; // the editor's last CreateProcess
 } Session;
+
+UINT StartErrorMode = 0; // this program's, before ErrorModeCleared
 
 bool IsFolder(const std::wstring &path)
 {
@@ -264,6 +267,13 @@ void StartChecks()
     const std::string editors = WithoutLineEnd(Require("the editor's work area asked", AskProbe("workarea")).text);
     Require("the editor's work area is this program's, " + ours + ", by SystemParametersInfo and by its monitor",
            editors == ours + "\t" + ours ? Holding() : NotHolding("the editor has " + editors));
+    // Whether a crash of the editor would leave Windows Error Reporting's dump: said at every
+    // start, and required by the test error_mode alone, so that a system that sets the flag
+    // anyway fails that test, saying so, and not every test.
+    const std::string asked = WithoutLineEnd(Require("the editor's error mode asked", AskProbe("errormode")).text);
+    const UINT mode = static_cast<UINT>(strtoul(asked.c_str(), nullptr, 16));
+    Say("the editor's error mode: " + ErrorModeText(mode) +
+        ((mode & SEM_NOGPFAULTERRORBOX) ? ": a crash of it leaves no dump" : ": a crash of it leaves a dump"));
     const std::vector<std::wstring> modules = LoadedModules();
     const std::wstring exedit = Session.exedit_in == L"." ? L"exedit.auf" : Session.exedit_in + L"\\exedit.auf";
     if (Session.exedit && GetFileAttributesW(EditorFile(exedit).c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -450,9 +460,18 @@ void Launch(const Start &start)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+    // The system's default error mode, not this program's: see ErrorModeCleared.
+    Session.creation_flags = CREATE_SUSPENDED | CREATE_DEFAULT_ERROR_MODE;
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, Session.creation_flags,
                         nullptr, Session.folder.c_str(), &startup, &started))
         Fail("cannot start " + Utf8FromWide(exe) + " (error " + std::to_string(GetLastError()) + ")");
+    // In a job already, the job's limits hold for it too: CTest's, which sets the error mode,
+    // lets this program's children leave it (libuv's SILENT_BREAKAWAY_OK).
+    BOOL in_job = FALSE;
+    IsProcessInJob(started.hProcess, nullptr, &in_job);
+    Say("the editor started with " + CreationFlagsText(Session.creation_flags) +
+        (in_job ? ", in this program's job already" : ", in no job before the session's") +
+        "; this program's error mode is " + ErrorModeText(GetErrorMode()));
     if (!AssignProcessToJobObject(Session.job, started.hProcess)) {
         const DWORD error = GetLastError();
         TerminateProcess(started.hProcess, 1);
@@ -556,6 +575,115 @@ Found EditorRunning()
 }
 
 bool EditorQuitLast() { return Session.quit_last; }
+
+void ErrorModeCleared()
+{
+    StartErrorMode = GetErrorMode();
+    SetErrorMode(StartErrorMode & ~SEM_NOGPFAULTERRORBOX);
+}
+
+UINT ErrorModeAtStart() { return StartErrorMode; }
+
+std::string ErrorModeText(UINT mode)
+{
+    static const struct {
+        UINT flag;
+        const char *name;
+    } flags[] = {{SEM_FAILCRITICALERRORS, "SEM_FAILCRITICALERRORS"},
+                 {SEM_NOGPFAULTERRORBOX, "SEM_NOGPFAULTERRORBOX"},
+                 {SEM_NOALIGNMENTFAULTEXCEPT, "SEM_NOALIGNMENTFAULTEXCEPT"},
+                 {SEM_NOOPENFILEERRORBOX, "SEM_NOOPENFILEERRORBOX"}};
+    char hex[16];
+    snprintf(hex, sizeof hex, "%#x", mode);
+    std::string names;
+    UINT rest = mode;
+    for (const auto &known : flags)
+        if (mode & known.flag) {
+            names += (names.empty() ? "" : " | ") + std::string(known.name);
+            rest &= ~known.flag;
+        }
+    if (rest != 0) {
+        char other[16];
+        snprintf(other, sizeof other, "%#x", rest);
+        names += (names.empty() ? "" : " | ") + std::string(other);
+    }
+    return std::string(hex) + " (" + (names.empty() ? "none" : names) + ")";
+}
+
+DWORD EditorCreationFlags() { return Session.creation_flags; }
+
+std::string CreationFlagsText(DWORD flags)
+{
+    static const struct {
+        DWORD flag;
+        const char *name;
+    } known[] = {{CREATE_SUSPENDED, "CREATE_SUSPENDED"}, {CREATE_DEFAULT_ERROR_MODE, "CREATE_DEFAULT_ERROR_MODE"}};
+    std::string names;
+    DWORD rest = flags;
+    for (const auto &one : known)
+        if (flags & one.flag) {
+            names += (names.empty() ? "" : " | ") + std::string(one.name);
+            rest &= ~one.flag;
+        }
+    if (rest != 0 || names.empty()) {
+        char other[16];
+        snprintf(other, sizeof other, "%#lx", static_cast<unsigned long>(rest));
+        names += (names.empty() ? "" : " | ") + std::string(other);
+    }
+    return names;
+}
+
+Found ProgramRun(const std::wstring &arguments)
+{
+    wchar_t self[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, self, MAX_PATH) >= MAX_PATH)
+        return NotHolding("this program's path is longer than a Windows path may be");
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherited, 0))
+        return NotHolding("no pipe for its output (error " + std::to_string(GetLastError()) + ")");
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = startup.hStdError = write;
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + arguments;
+    PROCESS_INFORMATION started{};
+    // Its parent's error mode, as any program started without CREATE_DEFAULT_ERROR_MODE.
+    const BOOL created = CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &started);
+    const DWORD error = GetLastError();
+    CloseHandle(write);
+    if (!created) {
+        CloseHandle(read);
+        return NotHolding("it cannot be started (error " + std::to_string(error) + ")");
+    }
+    CloseHandle(started.hThread);
+    // It prints a line or two, which the pipe holds until it is read, once the program ended.
+    const bool ended = WaitForSingleObject(started.hProcess, 10000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(started.hProcess, 1);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    std::string output;
+    char buffer[512];
+    for (DWORD length; ReadFile(read, buffer, sizeof buffer, &length, nullptr) && length > 0;)
+        output.append(buffer, length);
+    CloseHandle(read);
+    if (!ended)
+        return NotHolding("it did not end within 10 s, printing: " + WithoutLineEnd(output));
+    output = WithoutLineEnd(output);
+    if (code != 0)
+        return NotHolding("it ended with exit code " + std::to_string(code) + ", printing: " + output);
+    return HoldingText(output);
+}
+
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 bool EditorEverStarted() { return Session.ever_started; }
 

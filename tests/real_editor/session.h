@@ -88,6 +88,29 @@ std::string EditorManifest();
 // The editor's folder laid out as its first start lays it out, without starting it.
 void EditorFolderLaidOut(const Layout &layout = {}, Caller caller = Here());
 
+// The error mode, by which a crash leaves a dump. Windows Error Reporting writes one only for a
+// process whose error mode lacks SEM_NOGPFAULTERRORBOX. On Windows, CTest starts each test in a
+// job that sets that flag (DIE_ON_UNHANDLED_EXCEPTION), and a child inherits its parent's mode.
+// So this program clears the flag first of all, and starts the editor with the system's default
+// mode (CREATE_DEFAULT_ERROR_MODE); every start says the editor's mode, and the test
+// error_mode requires it clear. Wine passes no error mode on to a child (measured), nor does
+// its job set one.
+
+// Clears SEM_NOGPFAULTERRORBOX from this program's error mode, as wmain does first of all; the
+// mode it had before is kept for ErrorModeAtStart.
+void ErrorModeCleared();
+UINT ErrorModeAtStart();
+// "0x8003 (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX)", "0 (none)".
+std::string ErrorModeText(UINT mode);
+// The flags the editor was last created with (CreateProcess's), and as the report names them.
+DWORD EditorCreationFlags();
+std::string CreationFlagsText(DWORD flags);
+// This program started again with ARGUMENTS, waited for within ten seconds: holds once it ended
+// with exit code 0, `text` what it printed; otherwise `seen` says why, with that.
+Found ProgramRun(const std::wstring &arguments);
+// Whether the program runs under Wine (ntdll has wine_get_version).
+bool UnderWine();
+
 // A file of the editor's folder, as the editor writes it (aviutl.ini, aviutl.key).
 std::wstring EditorFile(const std::wstring &name);
 // The test video's path, as the editor opens it.

@@ -3,8 +3,9 @@
 // over the strip that the work area leaves out. Windows' shell reduces the work area itself
 // (SystemParametersInfo SPI_SETWORKAREA); under Wine that setting stays the process's own, and
 // every process's work area and monitor's rcWork come from the X screen instead, so the
-// desktop script sets the strip there (_NET_WORKAREA) before Wine starts, and the taskbar
-// takes the place that leaves: it fails when there is none. It never takes the foreground.
+// desktop script sets the strip there (_NET_WORKAREA, 48 pixels as Windows 11's at 96 DPI)
+// before Wine starts, and the taskbar takes the place that leaves, whatever its height: it
+// fails when there is none. It never takes the foreground.
 // It runs until its Wine server ends.
 #include <windows.h>
 

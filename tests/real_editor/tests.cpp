@@ -781,6 +781,67 @@ void KeyFileWritten()
                     {ModuleRows, UserRow}, Joined({UserRow + " = F9"}, KeyedRows));
 }
 
+// What the program printed, its lines joined, for a failure's one line.
+std::string OnOneLine(const std::string &text)
+{
+    std::string line;
+    for (const std::string &part : Lines(text))
+        line += (line.empty() ? "" : "; ") + part;
+    return line;
+}
+
+// A crash leaves Windows Error Reporting's dump only where the error mode lacks
+// SEM_NOGPFAULTERRORBOX. On Windows, CTest's job gives it to this program, and a child inherits
+// its parent's mode: the program clears it at its start, and starts the editor with the
+// default mode. Here this program takes the job's mode first, then starts itself and the editor.
+void ErrorModeForDumps()
+{
+    SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
+    Say("this program's error mode, as CTest's job sets it on Windows: " + ErrorModeText(GetErrorMode()));
+    // Started with this mode to inherit: where the system passes it on, the program must clear it.
+    const std::string inherited = Require("the program started again, inheriting the mode (--error-mode)",
+                                          ProgramRun(L"--error-mode")).text;
+    for (const std::string &line : Lines(inherited))
+        Say("the program inheriting it: " + line);
+    // Wine passes no error mode on (measured): said there, and expected on Windows. A todo
+    // there would keep every Linux leg from being recorded as passed.
+    const Found passed_on = HasLine(inherited, "error mode at its start: " + ErrorModeText(GetErrorMode()))
+                                ? Holding()
+                                : NotHolding("it started with another: " + OnOneLine(inherited));
+    if (UnderWine())
+        Say(std::string("under Wine, which passes no error mode on to a child: ") +
+            (passed_on.holds ? "it was passed on, so Wine now does" : passed_on.seen));
+    else
+        Expect("the program started by one with SEM_NOGPFAULTERRORBOX inherits it (SetErrorMode's page)", passed_on);
+    Require("and clears SEM_NOGPFAULTERRORBOX at its start",
+            HasLine(inherited, "error mode now: " + ErrorModeText(GetErrorMode() & ~SEM_NOGPFAULTERRORBOX))
+                ? Holding()
+                : NotHolding(OnOneLine(inherited)));
+    // Given the mode at its start, as the job gives it, where the system passes none on.
+    char given[16];
+    snprintf(given, sizeof given, "%x", GetErrorMode());
+    const std::string job = Require("the program started again, given the job's mode (--error-mode " +
+                                        std::string(given) + ")",
+                                    ProgramRun(L"--error-mode " + WideFromUtf8(given))).text;
+    for (const std::string &line : Lines(job))
+        Say("the program given it: " + line);
+    Require("given SEM_NOGPFAULTERRORBOX at its start, the program clears it",
+            HasLine(job, "error mode at its start: " + ErrorModeText(GetErrorMode())) &&
+                    HasLine(job, "error mode now: " + ErrorModeText(GetErrorMode() & ~SEM_NOGPFAULTERRORBOX))
+                ? Holding()
+                : NotHolding(OnOneLine(job)));
+    // The editor, started by this program while its own mode still has the flag.
+    EditorStart();
+    Require("the editor was started with CREATE_DEFAULT_ERROR_MODE, not this program's mode",
+            EditorCreationFlags() & CREATE_DEFAULT_ERROR_MODE
+                ? Holding()
+                : NotHolding("its flags were " + CreationFlagsText(EditorCreationFlags())));
+    const std::string mode = WithoutLineEnd(Require("the editor's error mode", AskProbe("errormode")).text);
+    Require("the editor runs without SEM_NOGPFAULTERRORBOX, though this program has it: " +
+                ErrorModeText(static_cast<UINT>(strtoul(mode.c_str(), nullptr, 16))),
+            (strtoul(mode.c_str(), nullptr, 16) & SEM_NOGPFAULTERRORBOX) == 0 ? Holding() : NotHolding("it has it"));
+}
+
 } // namespace
 
 const std::vector<EditorTest> &EditorTests()
@@ -850,6 +911,8 @@ const std::vector<EditorTest> &EditorTests()
          "with no video open: 編集 is grey in the menu bar, and Space and Shift+Space reach the playback window all the same (105, then 101); with the video open, 編集 is enabled", 4},
         {"key_file_written", Needs::EditorAlone, KeyFileWritten,
          "the editor quit with no key changed writes no `aviutl.key`, and the module added after has `Space` and `Sft+Space`; the shortcut-key dialog cancelled: still none; a key changed, OK: `aviutl.key` written, and the editor ended at once then (not quit) starts again with that key", 8},
+        {"error_mode", Needs::EditorAlone, ErrorModeForDumps,
+         "this program given `SEM_NOGPFAULTERRORBOX`, as CTest's job on Windows gives it: the program started again clears it at its start, and the editor, started with `CREATE_DEFAULT_ERROR_MODE`, runs without it, so that a crash leaves a dump", 3},
     };
     return tests;
 }
