@@ -105,8 +105,8 @@ function evaluate(expression, scope) {
   }
 }
 
-// The expressions in a text (the ${{ }} found in it): each ${{ from its start to the }} that closes it, outside the
-// expression's own 'strings'.
+// The expressions in a text (the ${{ }} found in it): each ${{ from its start to the }} that
+// closes it, outside the expression's own 'strings'.
 function pieces(source) {
   const list = [];
   let at = 0;

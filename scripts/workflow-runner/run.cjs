@@ -20,14 +20,16 @@ const [modules, ...argv] = process.argv.slice(2);
 const YAML = require(path.resolve(modules, 'yaml'));
 
 // The options of scripts/run-workflow:
-//   --matrix ROW       the matrix row: its index (from 1), its id, one of its values, or its job's name
+//   --matrix ROW       the matrix row: its index (from 1), its id, one of its values, or its
+//                      job's name
 //   --ref REF          the ref the run is for (refs/tags/v0.01; default: the branch checked out)
 //   --commit REV       the commit (default HEAD)
 //   --repository O/N   what GITHUB_REPOSITORY says (default local/pokoran)
 //   --assume JOB       a job needed, taken as passed without running it (editors, say)
 //   --editor FOLDER    the editor's files (aviutl.exe, exedit/) laid as build/host/aviutl-1.00 and
 //                      build/host/exedit-0.92 where a step would fetch just those parts
-//   --work FOLDER      where the container's base and the runs are kept (default build/workflow-run)
+//   --work FOLDER      where the container's base and the runs are kept
+//                      (default build/workflow-run)
 //   --host             a job's container run on this machine instead: its shell and PATH only
 //   --host-path PATH   with --host, the PATH a container job starts with (default the image's)
 const options = { assume: [] };
