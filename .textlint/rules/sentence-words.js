@@ -1,8 +1,6 @@
 // A textlint rule: no sentence of a paragraph or list item above `max` words (40 by default).
 // A word is a run of text between spaces; inline code is one word, a link the words of its text.
 // Headings, tables and code blocks are not paragraphs, and are not read.
-// Sentences are split by sentence-splitter 5, as the Japanese preset's rules split them: a line
-// break inside a paragraph does not end one.
 const { splitAST, SentenceSplitterSyntax } = require('sentence-splitter');
 
 const words = (node) => {
@@ -18,6 +16,8 @@ module.exports = (context, options = {}) => {
     const { Syntax, RuleError, report, getSource } = context;
     return {
         [Syntax.Paragraph](node) {
+            // Sentences are split by sentence-splitter 5, as the Japanese preset's rules split
+            // them: a line break inside a paragraph does not end one.
             for (const sentence of splitAST(node).children) {
                 if (sentence.type !== SentenceSplitterSyntax.Sentence)
                     continue;

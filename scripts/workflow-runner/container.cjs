@@ -1,16 +1,6 @@
-// A job's container, made here: Debian 12 (bookworm) from Debian's own packages by
-// `debootstrap --variant=minbase`, made once into WORK/bookworm and kept, and for each job an
-// overlay of its own on it (the job's changes in its upper folder, the base never written), so
-// that jobs do not leak into each other. It is entered as root, in a mount and PID namespace of
-// its own that lives as long as the job (as a container does between `docker exec`s): /proc,
-// /sys (read-only), a small /dev (null, zero, full, random, urandom, tty, pts, shm), /tmp a
-// tmpfs, /__w the job's work folder and /github/home its home, both folders of the run here.
-// Each job's root is given the image's apt sources (bookworm, bookworm-updates,
-// bookworm-security) and its apt settings, not the base's one line of bookworm, and, as the
-// image, no package lists: a step runs apt-get update before it installs.
-// Unlike Docker: the network, the host name, the users and the cgroups are this machine's; no
-// seccomp or capability limits; /etc/resolv.conf and the certificate authorities this machine
-// adds (/usr/local/share/ca-certificates) are copied from this machine.
+// A job's container, made here: Debian 12 (bookworm) from Debian's own packages, and for each
+// job an overlay of its own on it, so that jobs do not leak into each other.
+// run.cjs starts one for each job that names a container, and runs its steps inside.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -23,7 +13,8 @@ function bookwormImage(image) {
   return /^(docker\.io\/)?(library\/)?debian:(12|bookworm)([-.\w]*)?(@sha256:[0-9a-f]{64})?$/.test(image);
 }
 
-// The base, made on first use. Returns its folder.
+// The base, made on first use by `debootstrap --variant=minbase`, into WORK/bookworm, and kept.
+// Returns its folder.
 function base(work, say) {
   const folder = path.join(work, 'bookworm');
   if (fs.existsSync(folder)) return folder;
@@ -41,6 +32,8 @@ function base(work, say) {
 // What makes a job's root the image's rather than debootstrap's, given the root ($1): the
 // image's apt sources and settings, no apt lists (the image has none: a step must run apt-get
 // update before it installs), and this machine's own certificate authorities.
+// The image's apt sources are bookworm, bookworm-updates and bookworm-security, not the base's
+// one line of bookworm.
 const dress = `set -e
 # No package lists, as the image has none (debootstrap keeps about 50 MB of them).
 rm -rf "$1"/var/lib/apt/lists/* "$1"/var/cache/apt/*.bin
@@ -72,6 +65,12 @@ if [ -d /usr/local/share/ca-certificates ]; then
 fi
 `;
 
+// The job's root: an overlay on the base (the job's changes in its upper folder, the base never
+// written). /proc, /sys (read-only), a small /dev (null, zero, full, random, urandom, tty, pts,
+// shm), /tmp a tmpfs, /__w the job's work folder and /github/home its home, both folders of the
+// run here. /etc/resolv.conf is copied from this machine.
+// Unlike Docker: the network, the host name, the users and the cgroups are this machine's, and
+// there are no seccomp or capability limits.
 const mounts = `set -e
 lower=$1 upper=$2 work=$3 root=$4 w=$5 home=$6 dress=$7
 mount -t overlay overlay -o "lowerdir=$lower,upperdir=$upper,workdir=$work" "$root"
@@ -110,6 +109,8 @@ class Container {
     this.home = home;
   }
 
+  // Entered as root, in a mount and PID namespace of its own that lives as long as the job (as a
+  // container does between `docker exec`s).
   async start() {
     for (const d of ['upper', 'overlay-work', 'root']) fs.mkdirSync(path.join(this.folder, d), { recursive: true });
     this.process = spawn('unshare', ['--mount', '--pid', '--fork', '--kill-child', '--propagation', 'private', 'sh', '-c', mounts, 'mounts',

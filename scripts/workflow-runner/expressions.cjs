@@ -1,15 +1,13 @@
 // The ${{ … }} expressions of GitHub's workflows, read and evaluated by GitHub's own package,
-// @actions/expressions (its lexer, parser and evaluator, with the functions it knows). Kept
-// here, as the package leaves them to the runner: the ${{ }} found in a text, the functions
-// that depend on the job (success(), always(), failure(), cancelled(), hashFiles()), an if:
-// taken as success() && (IF) unless it asks a status, and the contexts that refuse what they
-// lack. What cannot be evaluated (a context the run does not have, a function it does not know,
-// a step output no step wrote) throws an Unevaluable naming it: a run never goes on with an
-// empty string in its place.
+// @actions/expressions (its lexer, parser and evaluator, with the functions it knows).
+// Kept here is what the package leaves to the runner; run.cjs uses it.
 'use strict';
 const path = require('path');
 const { pathToFileURL } = require('url');
 
+// What cannot be evaluated (a context the run does not have, a function it does not know, a step
+// output no step wrote) throws an Unevaluable naming it: a run never goes on with an empty string
+// in its place.
 class Unevaluable extends Error {}
 
 let ex = null; // the package, once load() has imported it
@@ -29,6 +27,7 @@ async function load(modules) {
   return ex;
 }
 
+// The contexts refuse what they lack.
 // strict(VALUES, MISSING): a context that holds VALUES and gives, for a key it lacks,
 // MISSING(KEY, PATH): a value, or an Unevaluable thrown.
 class Strict {
@@ -89,7 +88,8 @@ function parse(expression, scope) {
 }
 
 // evaluate(EXPRESSION, SCOPE): its value. SCOPE holds the contexts by name, and `functions`
-// (success, always, failure, cancelled, hashfiles) that depend on where it is evaluated.
+// (success, always, failure, cancelled, hashfiles) that depend on where it is evaluated: on the
+// job, for success(), always(), failure(), cancelled() and hashFiles().
 function evaluate(expression, scope) {
   const tree = parse(expression, scope);
   const context = new ex.data.Dictionary(...Object.entries(scope).filter(([k]) => k !== 'functions')
@@ -105,8 +105,8 @@ function evaluate(expression, scope) {
   }
 }
 
-// The expressions in a text: each ${{ from its start to the }} that closes it, outside the
-// expression's own 'strings'.
+// The expressions in a text (the ${{ }} found in it): each ${{ from its start to the }} that
+// closes it, outside the expression's own 'strings'.
 function pieces(source) {
   const list = [];
   let at = 0;

@@ -1,10 +1,7 @@
-// Runs a job of a workflow file here as GitHub's runner runs it (scripts/run-workflow says how
-// it is called): each workflow file checked first by GitHub's own reader, whose errors fail the
-// run; the jobs it needs first, in the same run, so that their outputs and artifacts reach it;
-// each job in its container (container.cjs) or on this machine; its steps with the runner's
-// environment and files, read back between steps; and a summary at the end. What only GitHub
-// has (its Windows runners, the editor's parts not given) is reported so, neither passed nor
-// failed.
+// Runs a job of a workflow file here as GitHub's runner runs it; scripts/run-workflow calls it.
+// Each job runs in its container (container.cjs) or on this machine, after the jobs it needs.
+// What only GitHub has (its Windows runners, the editor's parts not given) is reported so,
+// neither passed nor failed.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -22,6 +19,19 @@ const usage = `usage: scripts/run-workflow WORKFLOW JOB [--matrix ROW] [--ref RE
 const [modules, ...argv] = process.argv.slice(2);
 const YAML = require(path.resolve(modules, 'yaml'));
 
+// The options of scripts/run-workflow:
+//   --matrix ROW       the matrix row: its index (from 1), its id, one of its values, or its
+//                      job's name
+//   --ref REF          the ref the run is for (refs/tags/v0.01; default: the branch checked out)
+//   --commit REV       the commit (default HEAD)
+//   --repository O/N   what GITHUB_REPOSITORY says (default local/pokoran)
+//   --assume JOB       a job needed, taken as passed without running it (editors, say)
+//   --editor FOLDER    the editor's files (aviutl.exe, exedit/) laid as build/host/aviutl-1.00 and
+//                      build/host/exedit-0.92 where a step would fetch just those parts
+//   --work FOLDER      where the container's base and the runs are kept
+//                      (default build/workflow-run)
+//   --host             a job's container run on this machine instead: its shell and PATH only
+//   --host-path PATH   with --host, the PATH a container job starts with (default the image's)
 const options = { assume: [] };
 const positional = [];
 for (let i = 0; i < argv.length; i++) {
@@ -162,7 +172,8 @@ function strict(object, what) {
   return strictOf(object, (key, at) => { throw new Unevaluable(`${at}: ${what} has no ${key}`); });
 }
 
-// runJob(FILE, KEY, PREFIX, CALLER): the job and, first, those it needs; their result.
+// runJob(FILE, KEY, PREFIX, CALLER): the job and, first, those it needs; their result. The jobs
+// needed run in the same run, so that their outputs and artifacts reach it.
 async function runJob(file, key, prefix = '', inputs = {}) {
   const id = prefix + key;
   if (jobs.has(id)) return jobs.get(id);
@@ -244,7 +255,8 @@ function hostDifferences() {
     'the tool cache (/opt/hostedtoolcache) and the image\'s other preinstalled software are not here'];
 }
 
-// One leg of a job (a row of its matrix, or the job).
+// One leg of a job (a row of its matrix, or the job): its steps with the runner's environment
+// and files, read back between steps.
 async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
   const id = prefix + key + (row ? ` [${row.id || Object.values(row).join(', ')}]` : '');
   const legStarted = Date.now();
@@ -288,6 +300,9 @@ async function runLeg(file, workflow, key, job, prefix, row, needed, inputs) {
   const folder = path.join(runFolder, 'jobs', id.replace(/[^\w.-]+/g, '_'));
   const w = path.join(folder, 'w');
   const home = path.join(folder, 'home');
+  // A job's container (debian:12 or debian:bookworm…, by tag or digest) is made from Debian's
+  // packages by debootstrap, once, and each job runs on a fresh overlay of it (container.cjs).
+  // As strict as GitHub: its workspace is owned by uid 1001, and its root has no apt lists.
   const image = job.container && String(interpolate(typeof job.container === 'string' ? job.container : job.container.image, scope0));
   let container = null;
   const inContainer = Boolean(image) && !options.host;
@@ -515,7 +530,10 @@ function readCommands(file) {
   return values;
 }
 
-// What in a script needs GitHub itself, or null.
+// What in a script needs GitHub itself, or null: attesting, gh attestation or gh release, the
+// release action, fetch-host's downloads. Such a step is reported "needs GitHub: not run here",
+// with what it would have been given. A leg whose parts of the editor --editor does not give is
+// reported "needs the parts: not run here".
 function gitHubOnly(script) {
   const gh = /(^|[\s;|&(])gh\s+(attestation|release|api|auth|run|workflow|repo)\b/m.exec(script);
   if (gh) return `gh ${gh[2]}`;
@@ -631,6 +649,7 @@ async function runScript(s) {
   return result;
 }
 
+// At the end: each step's outcome, the job's result, its step summary and the time taken.
 function summary() {
   say('\n== Summary');
   let failed = false;
@@ -675,6 +694,8 @@ function summary() {
   say(`run-workflow: ${path.relative(source, workflowFile)} ${key}, ${github.ref} at ${sha.slice(0, 12)}, as ${repository}`);
   const r = await runJob(workflowFile, key);
   const failed = summary();
-  // 0 passed; 3 not run here, for what only GitHub has (its runners, the editor's parts); 1 failed.
+  // 0 passed: the job's result is success, every step passed or needing GitHub. 3 not run here,
+  // for what only GitHub has: a Windows runner, the editor's parts, a job it needs that could not
+  // run. 1 failed, or anything else.
   process.exit(failed ? 1 : r.result === 'success' ? 0 : notRunHere(r.result) ? 3 : 1);
 })().catch((e) => { process.stderr.write(`run-workflow: ${e.stack || e}\n`); process.exit(2); });

@@ -1,10 +1,5 @@
-// A web server for the fetcher's tests, on 127.0.0.1 only, at a port the system chooses, which
-// it writes to PORT_FILE once it listens. GET /NAME serves the file NAME of FOLDER (a name
-// without slashes); /truncated/NAME announces the whole length of NAME and sends half of it,
-// then hangs up; /silent/ANYTHING is accepted and never answered; /failing/N/NAME is answered
-// 503 (Service Unavailable) the first N times it is asked for, then serves NAME; anything else
-// is 404. Each request is logged to LOG, its path a line. It ends on SIGTERM, and by itself after
-// two minutes.
+// A web server for the fetcher's tests, on 127.0.0.1 only, at a port the system chooses.
+// Its routes serve a file, break off, stay silent or fail first, as a real server may.
 //   node fetch_server.cjs FOLDER PORT_FILE LOG
 const fs = require('fs');
 const http = require('http');
@@ -19,6 +14,11 @@ function file(name) {
     ? fs.readFileSync(at) : null;
 }
 
+// GET /NAME serves the file NAME of FOLDER (a name without slashes); anything else is 404.
+// /truncated/NAME announces the whole length of NAME and sends half of it, then hangs up.
+// /silent/ANYTHING is accepted and never answered.
+// /failing/N/NAME is answered 503 (Service Unavailable) the first N times it is asked for, then
+// serves NAME. Each request is logged to LOG, its path a line.
 const server = http.createServer((request, response) => {
   fs.appendFileSync(log, request.url + '\n');
   asked.set(request.url, (asked.get(request.url) || 0) + 1);
@@ -42,6 +42,8 @@ const server = http.createServer((request, response) => {
   response.end(body);
 });
 
+// It writes its port to PORT_FILE once it listens. It ends on SIGTERM, and by itself after two
+// minutes.
 server.listen(0, '127.0.0.1', () => fs.writeFileSync(portFile, `${server.address().port}\n`));
 process.on('SIGTERM', () => process.exit(0));
 setTimeout(() => process.exit(0), 120 * 1000).unref();

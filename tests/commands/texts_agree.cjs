@@ -1,50 +1,9 @@
-// What the texts say agrees with what is tested, with what passed and with each other:
-//   setups    the setups the editors workflow tests (its matrix's rows, each a setup name and
-//             its parts: aviutl-1.10, exedit-0.92, patch.aul-r42, on the platform of its job's
-//             runner, Windows or Linux; a row with an aviutl and no name is a fault, and so is
-//             one whose name is not the one its parts make, setup_name.cjs) are what the plug-in
-//             is made for: the apm data declares exactly their AviUtl versions, and each
-//             read-me's 動作環境 (the README's "## 動作環境", the English guide's "##
-//             Requirements", the release read-me's "■ 動作環境") gives Windows 10 / 11, names no
-//             combination, AviUtl, 拡張編集 or patch.aul that no setup has, gives in its row of
-//             each part ("| AviUtl | 1.00、1.10 |", "  AviUtl  1.00、1.10") exactly their
-//             versions, says of none that passed that it is not tried, and says Windows 10 / 11
-//             is tested only once a pass on it is on record
-//   record    the record of what passed (release/tested.txt, a line "SETUP | PLATFORM | SYSTEM |
-//             COMMIT | WHERE | DATE" a setup and platform) is what each read-me's 動作確認済み
-//             (the English guide's "## Tested") says, and all it says: each line's setup,
-//             platform, system and date in one item, no setup without a line, no version
-//             without one either (AviUtl 1.10 alone, with no "+", too; but in a sentence that
-//             says it is not tried), no Windows 10 / 11 while no pass on it is on record, and the
-//             Windows Server the workflow's Windows legs run named; the README's and the English
-//             guide's table there ("| setup | Windows | Linux (Wine) |"), and the release
-//             read-me's if it has one (columns two spaces apart), has a column for each platform
-//             the workflow tests on and a mark where, and only where, the record holds the
-//             setup's line on that platform; a mark is any circle-like or check mark (◯ 〇 ● ✓
-//             ✔ ☑ as well as ○), in a table or on a line that names a setup and a platform, and a
-//             cell holds "○" or "—" and nothing else
-//   releases  while release/published.txt holds no published release (a line with the address
-//             its zip was packed for), the README and the English guide link no release (the
-//             latest, a tag's, a download) and say the first is not out yet; once it holds one,
-//             they no longer say so
-//   read-mes  each link of the README and the English guide to a part of itself (#ANCHOR) goes to
-//             one of its headings; the README sends bug reports to the bug form
-//             (../../issues/new?template=FORM) and gives the tracker (../../issues); the release
-//             read-me gives, for the packer to fill in (@PROJECT_URL@), the URL of its release
-//             (@PROJECT_URL@/releases/tag/v@VERSION@), under ■ 不具合の報告 the bug form's and
-//             under ■ 連絡先 the tracker's, has a ■ section of 免責, and its verify command
-//             names the repository the packer fills in (@REPOSITORY@), never OWNER/REPO
-//   bug form  it asks ポコランのバージョン, required, pointing where the README says a version
-//             shows (the file's properties, 詳細; the zip's name) and not to
-//             プラグインフィルタ情報, which shows none of ポコラン's; the Windows version, pointing
-//             to winver; how ポコラン was installed, by hand or with apm; whether the fault also
-//             happens with only AviUtl, 拡張編集 and ポコラン installed; and the steps to
-//             reproduce it; and only the fields of 拡張編集 and other plug-ins point to
-//             プラグインフィルタ情報. The form chooser's configuration links the README's
-//             困ったときは, a heading of it
-// One line per fault, "FILE: MESSAGE"; exits 1 if there was any. Given several sets of the nine
-// texts, one after the other, it checks each set apart and starts each fault's line with the
-// set's number, "N: FILE: MESSAGE" (the copies broken on purpose, all in one run).
+// Checks that the texts agree with what is tested, with what passed and with each other.
+// It reads the editors workflow, the apm data, the three read-mes, the bug form and its chooser,
+// and the records of what passed and what was published.
+// It prints one line a fault, "FILE: MESSAGE", and exits 1 if there was any.
+// Given several sets of the nine texts, it checks each apart: each line starts "N: ", the set's
+// number (the copies broken on purpose, all in one run).
 //   node texts_agree.cjs MODULES_FOLDER {EDITORS_WORKFLOW APM_DATA README README_EN RELEASE_README BUG_FORM FORM_CONFIG RECORD PUBLISHED}...
 const path = require('path');
 const fs = require('fs');
@@ -62,7 +21,10 @@ const faults = [];
 const fault = (file, message) => faults.push(`${file}: ${message}`);
 
 // The setups: every row of a matrix's include with a setup name, the versions of its parts, and
-// the platforms of the jobs that test it.
+// the platforms of the jobs that test it. The setups are what the plug-in is made for.
+// A row's parts are aviutl-1.10, exedit-0.92 and patch.aul-r42; its platform is its job's runner's,
+// Windows or Linux. A row with an aviutl and no name is a fault.
+// So is one whose name is not the one its parts make (setup_name.cjs).
 const setups = new Map();
 const platforms = new Set();
 for (const [id, job] of Object.entries(YAML.parse(read(workflow))?.jobs || {})) {
@@ -104,7 +66,7 @@ const tested = {
 };
 const list = (set) => [...set].sort().join(', ');
 
-// The apm data declares the AviUtl versions tested, any of them, and no other.
+// The apm data declares exactly the AviUtl versions tested: any of them, and no other.
 const declared = new Set();
 for (const entry of JSON.parse(read(apmData)).packages?.[0]?.dependencies || [])
     for (const name of entry.split('|'))
@@ -117,8 +79,8 @@ for (const version of tested.AviUtl)
     if (!declared.has(version))
         fault(apmData, `does not declare AviUtl ${version} (aviutl${version}), which the editors workflow tests`);
 
-// The record of what passed every test in the real editor: a line a setup and platform,
-// "SETUP | PLATFORM | SYSTEM | COMMIT | WHERE | DATE".
+// The record of what passed every test in the real editor (release/tested.txt): a line a setup
+// and platform, "SETUP | PLATFORM | SYSTEM | COMMIT | WHERE | DATE".
 const passes = [];
 for (const [i, line] of read(record).split('\n').entries()) {
     if (line.startsWith('#') || !line.trim())
@@ -155,7 +117,9 @@ const notTried = /試していません|試していない|試さない|untested
 const saidTested = /テストし|確認し|確かめ|動かして|動作確認済み|通りまし|通ってい|\btested\b|\bverified\b|\bpass(?:ed|es)\b|\btried\b/i;
 const negated = /ません|ていない|\bnot\b|\bnever\b|\bno\b|untested|\byet\b/i;
 const windows10or11 = /Windows 1[01]\b/;
-// A mark, as a reader takes one: the ○ the tables use, and any circle-like or check mark.
+// A mark, as a reader takes one: the ○ the tables use, and any circle-like or check mark
+// (◯ 〇 ● ✓ ✔ ☑ as well as ○). It counts in a table, or on a line that names a setup and a
+// platform. A cell holds "○" or "—" and nothing else.
 const mark = '○';
 const dash = '—';
 const marks = /[○◯〇●◎◉⊙◦⚪⚫⚬⭕⭘❍✓✔☑✅√🗸]/u;
@@ -181,6 +145,12 @@ const sentencesOf = (lines) => chunksOf(lines).flatMap((chunk) => chunk.split(/�
 const recorded = (system) => passes.some((p) => p.system.includes(system));
 
 // 動作環境: what the plug-in is made for, which the editors workflow's matrix tests.
+// The section is the README's "## 動作環境", the English guide's "## Requirements" and the release
+// read-me's "■ 動作環境". It gives Windows 10 / 11.
+// It names no combination, AviUtl, 拡張編集 or patch.aul that no setup has.
+// Its row of each part gives exactly the setups' versions.
+// It says of none that passed that it is not tried.
+// It says Windows 10 / 11 is tested only once a pass on it is on record.
 function madeFor(file, lines) {
     if (lines === undefined)
         return fault(file, 'no section 動作環境');
@@ -220,6 +190,11 @@ function madeFor(file, lines) {
 }
 
 // 動作確認済み: the record's lines, and nothing else, each with its platform, system and date.
+// The section is the read-mes' 動作確認済み, the English guide's "## Tested".
+// Each line's setup, platform, system and date stand in one item.
+// No setup is named without a line on record, and no version without one either.
+// No Windows 10 / 11 is named while no pass on it is on record.
+// The Windows Server that the workflow's Windows legs run is named.
 function testedIn(file, lines, table) {
     if (lines === undefined)
         return fault(file, 'no section 動作確認済み');
@@ -259,6 +234,8 @@ function testedIn(file, lines, table) {
 const platformsIn = (text) => ['Windows', 'Linux'].filter((p) => text.includes(p) || (p === 'Linux' && /Wine/.test(text)));
 // The table of the setups that passed: its header names the platforms, each row a setup and a
 // mark where the record holds its line on that platform, "○" or "—" and nothing else in a cell.
+// It has a column for each platform the workflow tests on, and a mark where, and only where,
+// the record holds the setup's line on that platform.
 // In Markdown, "| setup | Windows | Linux (Wine) |"; in the release read-me's plain text, if it
 // has one, the columns stand two spaces or more apart, "  組み合わせ    Windows    Linux (Wine)".
 // Gives the indexes of the table's lines; a table is a fault only where one is required.
@@ -329,6 +306,7 @@ testedIn(releaseReadme, textSection('動作確認済み')(linesOf(releaseReadme)
 // The releases published: a line of release/published.txt with the address its zip was packed
 // for ("-" is a package made here, before its release). Until one is, no link to a release
 // (the latest, a tag's page, a download) goes anywhere, and the guides say the first is not out.
+// Once one is, they no longer say so.
 const published = read(publishedList).split('\n').filter((line) => !line.startsWith('#') && line.trim())
     .filter((line) => line.split(/\s+/)[1] !== '-').map((line) => line.split(/\s+/)[0]);
 for (const [file, notOut] of [[readme, /まだ公開していません/], [readmeEn, /not (?:been )?(?:published|out) yet|not yet (?:published|out)/i]]) {
@@ -344,6 +322,12 @@ for (const [file, notOut] of [[readme, /まだ公開していません/], [readm
 }
 
 // The read-mes' links to parts of themselves, and where the README sends reports and questions.
+// Each link of the README and the English guide to a part of itself (#ANCHOR) goes to one of its
+// headings. The README sends bug reports to the bug form (../../issues/new?template=FORM), and
+// gives the tracker (../../issues).
+// The release read-me gives, for the packer to fill in (@PROJECT_URL@), the URL of its release
+// (@PROJECT_URL@/releases/tag/v@VERSION@). It gives the bug form's under ■ 不具合の報告, and the
+// tracker's under ■ 連絡先. It has a ■ section of 免責.
 for (const file of [readme, readmeEn]) {
     const lines = read(file).split('\n');
     const anchors = new Set(headings(lines).map(anchor));
@@ -369,6 +353,7 @@ for (const [title, target, what] of [['不具合の報告', `${url}/issues/new?t
 }
 // Its verify command names the repository the packer fills in from the address it packs for, so
 // that a copy made on a fork never vouches for itself by a repository read off a page.
+// It names @REPOSITORY@, never OWNER/REPO.
 const verify = release.filter((line) => line.includes('gh attestation verify'));
 const signer = '--repo @REPOSITORY@ --signer-workflow @REPOSITORY@/.github/workflows/release.yml';
 if (!verify.length || verify.some((line) => !line.includes(signer)) || release.some((line) => line.includes('OWNER/REPO')))
@@ -376,7 +361,13 @@ if (!verify.length || verify.some((line) => !line.includes(signer)) || release.s
 if (!release.some((line) => line.startsWith('■') && line.includes('免責')))
     fault(releaseReadme, 'it has no ■ section of 免責');
 
-// The bug form.
+// The bug form. It asks ポコランのバージョン, required, and points where the README says a
+// version shows: the file's properties (詳細) and the zip's name.
+// It does not point there to プラグインフィルタ情報, which shows none of ポコラン's.
+// It asks the Windows version, pointing to winver, and how ポコラン was installed, by hand or with
+// apm. It asks whether the fault also happens with only AviUtl, 拡張編集 and ポコラン installed.
+// It asks the steps to reproduce it.
+// Only the fields of 拡張編集 and other plug-ins point to プラグインフィルタ情報.
 const parsed = YAML.parse(read(bugForm)) || {};
 const fields = (parsed.body || []).filter((item) => item && typeof item === 'object');
 const label = (item) => String(item.attributes?.label ?? '');
@@ -413,7 +404,8 @@ for (const item of fields)
         !(/拡張編集|プラグイン/.test(label(item)) && !label(item).includes('ポコラン')))
         fault(bugForm, `${label(item) ? `"${label(item)}"` : `its ${item.type}`} points to プラグインフィルタ情報, which shows no version of ポコラン: only the fields of 拡張編集 and other plug-ins may`);
 
-// The form chooser: a link to the README's 困ったときは, one of its headings, before a report.
+// The form chooser's configuration: a link to the README's 困ったときは, one of its headings,
+// before a report.
 const trouble = anchor('困ったときは');
 const links = (YAML.parse(read(formConfig)) || {}).contact_links || [];
 const link = links.find((l) => typeof l?.url === 'string' && /README\.md#/.test(l.url));
