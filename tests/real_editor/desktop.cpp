@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "editor.h"
+#include "foreground_rules.h"
 #include "probe_protocol.h"
 #include "text.h"
 
 const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6"; // 拡張編集
+
+void EditorStartedByThis(DWORD process);
 
 namespace {
 
@@ -95,9 +98,25 @@ const char *NameOf(Window window)
 
 void SetEditorProcess(DWORD process)
 {
+    // While an editor ran: what the probe reported of its calls, and how often the foreground
+    // was taken from it (by the focus thief, in the Windows way) and taken back.
+    static LONG thefts = 0, taken_back = 0;
+    ForegroundShared *shared = ForegroundState();
+    if (Editor != 0 && process == 0 && shared != nullptr) {
+        EditorRulesSaid();
+        Say("the foreground, while this editor ran: the focus thief took it " +
+            std::to_string(shared->thefts - thefts) + " times (and was refused " +
+            std::to_string(shared->thief_refused) + " times in the whole run); taken back before a key or a click " +
+            std::to_string(shared->taken_back - taken_back) + " times");
+    }
     Editor = process;
     for (HWND &cached : Cached)
         cached = nullptr;
+    if (process != 0 && shared != nullptr) {
+        thefts = shared->thefts;
+        taken_back = shared->taken_back;
+        EditorStartedByThis(process);
+    }
 }
 
 DWORD EditorProcessId() { return Editor; }
@@ -162,9 +181,11 @@ HWND Named(Window name)
 std::string ForegroundName()
 {
     const HWND focus = GetForegroundWindow();
+    if (focus == nullptr)
+        return "none";
     for (Window name : {Window::Main, Window::Playback, Window::Dialog, Window::Timeline,
                         Window::Settings})
-        if (focus != nullptr && focus == Named(name))
+        if (focus == Named(name))
             return NameOf(name);
     return "other";
 }
@@ -216,8 +237,7 @@ std::vector<HWND> FilterWindows()
 namespace {
 
 DWORD AttachedTo = 0; // the thread whose input this thread's is attached to, or 0
-DWORD LastInputSent = 0; // GetLastInputInfo's time once this process's last input was taken
-bool InputSentEver = false;
+bool TakingBack = false; // the foreground being brought back: its own caption click checks nothing
 
 DWORD ProcessOfWindow(HWND window)
 {
@@ -242,54 +262,88 @@ DWORD ParentProcess()
     return parent;
 }
 
-// Whether the last input event the system took is this process's: the time of the last input
-// is still the one it had once this process's input was taken.
-bool SentLastInput()
+// A process started by the foreground process has the right to set the foreground until the
+// first input goes elsewhere: whether this program has it is known at its start, not later.
+const bool StartedByForeground = [] {
+    if (!ForegroundRulesInForce() || ForegroundState() == nullptr)
+        return false;
+    const DWORD foreground = ProcessOfWindow(GetForegroundWindow());
+    const bool started = foreground != 0 && foreground == ParentProcess();
+    if (started)
+        ForegroundRightGiven(*ForegroundState(), GetCurrentProcessId(), ForegroundRule::Started);
+    return started;
+}();
+
+// What the rules decide for this program's CALL of the window now, said in the report.
+ForegroundRule Decided(const char *call, HWND window)
 {
-    LASTINPUTINFO last{};
-    last.cbSize = sizeof last;
-    return InputSentEver && GetLastInputInfo(&last) && last.dwTime == LastInputSent;
+    ForegroundShared none{};
+    ForegroundShared &shared = ForegroundState() ? *ForegroundState() : none;
+    const HWND foreground = GetForegroundWindow();
+    ForegroundAsker asker{GetCurrentProcessId()};
+    asker.attached = AttachedTo != 0 && AttachedTo == GetWindowThreadProcessId(foreground, nullptr);
+    asker.debugged = IsDebuggerPresent() != 0;
+    const ForegroundRule rule = ForegroundDecided(shared, ForegroundSceneNow(), asker);
+    Say(std::string("the rules: this program's ") + call + " of " + WindowSummary(window) + ": " +
+        (Grants(rule) ? "granted, " : "refused, ") + RuleName(rule) + "; the foreground: " + WindowSummary(foreground));
+    return rule;
 }
 
-// Whether Windows would let this process set the foreground window now.
-bool MaySetForeground()
-{
-    const HWND foreground = GetForegroundWindow();
-    if (foreground == nullptr)
-        return true;
-    const DWORD process = ProcessOfWindow(foreground);
-    return process == GetCurrentProcessId() || process == ParentProcess() ||
-           (AttachedTo != 0 && AttachedTo == GetWindowThreadProcessId(foreground, nullptr)) || SentLastInput();
-}
+// The lines the probe wrote of the editor's own calls since they were last said.
+size_t EditorRuleLines = 0;
 
 } // namespace
 
-bool ForegroundRulesKept()
-{
-    const char *rules = getenv("POKORAN_FOREGROUND");
-    return rules != nullptr && strcmp(rules, "windows") == 0;
-}
+bool ForegroundRulesKept() { return ForegroundRulesInForce(); }
 
 std::string ForegroundRulesName()
 {
     return ForegroundRulesKept()
-               ? "Windows' rules, kept by this program (POKORAN_FOREGROUND=windows): the foreground window's "
-                 "process, one it started, one attached to its thread's input, the last input's sender, or "
-                 "anyone while no window has it"
+               ? "Windows' rules, kept by this program, the editor (its calls routed by the probe) and the focus "
+                 "thief (POKORAN_FOREGROUND=windows): granted to the foreground window's process (or one attached to "
+                 "its thread's input), to the one that received the last key or click, to one started by the "
+                 "foreground process or passed the right with AllowSetForegroundWindow (lost at the first input "
+                 "elsewhere: stricter than Windows may be), to a debugged one, and to anyone while no window has "
+                 "it; refused while the foreground is locked or a menu is open; the lock time-out taken as never "
+                 "expired (stricter than Windows); minimizing activates the next window in the z-order"
                : "the system's own rules";
+}
+
+void EditorRulesSaid()
+{
+    if (!ForegroundRulesKept())
+        return;
+    std::string text;
+    if (FILE *file = _wfopen(ProbeFile(ProbeForegroundLogName).c_str(), L"rb")) {
+        char buffer[4096];
+        for (size_t length; (length = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, length);
+        fclose(file);
+    }
+    const std::vector<std::string> lines = Lines(text);
+    if (lines.size() < EditorRuleLines)
+        EditorRuleLines = 0; // a new session's probe
+    for (; EditorRuleLines < lines.size(); ++EditorRuleLines)
+        Say("the rules, in the editor: " + lines[EditorRuleLines]);
 }
 
 BOOL ForegroundAsked(HWND window)
 {
-    if (ForegroundRulesKept() && !MaySetForeground())
+    if (!ForegroundRulesKept())
+        return SetForegroundWindow(window);
+    if (!Grants(Decided("SetForegroundWindow", window)))
         return FALSE;
+    if (ForegroundState())
+        ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
     return SetForegroundWindow(window);
 }
 
 BOOL WindowToTop(HWND window)
 {
-    if (ForegroundRulesKept() && !MaySetForeground())
+    if (ForegroundRulesKept() && !Grants(Decided("BringWindowToTop", window)))
         return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (ForegroundRulesKept() && ForegroundState())
+        ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
     return BringWindowToTop(window);
 }
 
@@ -301,12 +355,59 @@ BOOL InputAttached(DWORD thread, bool attach)
     return done;
 }
 
-void InputSent()
+BOOL ForegroundLocked(UINT lock)
 {
-    LASTINPUTINFO last{};
-    last.cbSize = sizeof last;
-    InputSentEver = GetLastInputInfo(&last) != 0;
-    LastInputSent = last.dwTime;
+    if (!ForegroundRulesKept())
+        return LockSetForegroundWindow(lock);
+    ForegroundShared *shared = ForegroundState();
+    if (shared == nullptr)
+        return FALSE;
+    // Only a process that may set the foreground may lock it; anyone may unlock it.
+    if (lock == LSFW_LOCK && !Grants(Decided("LockSetForegroundWindow", GetForegroundWindow())))
+        return FALSE;
+    shared->locked_by = lock == LSFW_LOCK ? GetCurrentProcessId() : 0;
+    return TRUE;
+}
+
+BOOL ForegroundPassedOn(DWORD process)
+{
+    if (!ForegroundRulesKept())
+        return AllowSetForegroundWindow(process);
+    ForegroundShared *shared = ForegroundState();
+    if (shared == nullptr || !Grants(Decided("AllowSetForegroundWindow", GetForegroundWindow())))
+        return FALSE;
+    ForegroundRightGiven(*shared, process, ForegroundRule::Allowed);
+    return TRUE;
+}
+
+void InputReceivedBy(DWORD process, bool click)
+{
+    ForegroundShared *shared = ForegroundState();
+    if (!ForegroundRulesKept() || shared == nullptr)
+        return;
+    if (const int lost = ForegroundInputTo(*shared, process, click))
+        Say("the rules: input to process " + std::to_string(process) + ": " + std::to_string(lost) +
+            " other process(es) lost the right of a started process or AllowSetForegroundWindow's");
+}
+
+void EditorStartedByThis(DWORD process)
+{
+    ForegroundShared *shared = ForegroundState();
+    if (!ForegroundRulesKept() || shared == nullptr)
+        return;
+    for (int at = 0; at < 4; ++at)
+        if (shared->rights[at] != GetCurrentProcessId())
+            shared->rights[at] = 0; // those of editors before this one
+    shared->locked_by = 0;
+    const HWND foreground = GetForegroundWindow();
+    const bool right = ProcessOfWindow(foreground) == GetCurrentProcessId();
+    if (right)
+        ForegroundRightGiven(*shared, process, ForegroundRule::Started);
+    Say(std::string("the rules: the editor, process ") + std::to_string(process) + ", started by this program, " +
+        (right ? "the foreground process: it may set the foreground until an input goes elsewhere"
+               : "which is not the foreground process (the foreground: " + WindowSummary(foreground) +
+                     "): no right of a started process") +
+        (StartedByForeground ? "; this program was started by the foreground process" : ""));
 }
 
 namespace {
@@ -368,6 +469,30 @@ bool OfTheShell(DWORD process)
     return false;
 }
 
+// Windows activates the next top-level window in the z-order once the foreground one is
+// minimized (ShowWindow's SW_MINIMIZE); Wine leaves the minimized one in the foreground. In the
+// Windows way the program does what Windows does, as the system's act, no caller's: said, "".
+std::string NextActivated(HWND minimized, bool was_foreground)
+{
+    if (!ForegroundRulesInForce() || !was_foreground || !IsWindow(minimized) || !IsIconic(minimized) ||
+        GetForegroundWindow() != minimized)
+        return "";
+    HWND next = minimized;
+    while ((next = GetWindow(next, GW_HWNDNEXT)) != nullptr) {
+        const LONG extended = GetWindowLongW(next, GWL_EXSTYLE);
+        if (IsWindowVisible(next) && IsWindowEnabled(next) && !IsIconic(next) && !Cloaked(next) &&
+            !(extended & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
+            break;
+    }
+    if (next == nullptr)
+        return "; as Windows would, the next window in the z-order activated: there is none, it keeps the foreground";
+    if (ForegroundState())
+        ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(next));
+    SetForegroundWindow(next);
+    return "; as Windows does, the next window in the z-order activated: " + WindowSummary(next) +
+           (GetForegroundWindow() == next ? "" : ", which is not in the foreground after it");
+}
+
 } // namespace
 
 std::vector<HWND> VisibleTopLevelWindows()
@@ -379,6 +504,8 @@ std::vector<HWND> VisibleTopLevelWindows()
 
 std::string WindowSummary(HWND window)
 {
+    if (window == nullptr)
+        return "none";
     RECT rect{};
     GetWindowRect(window, &rect);
     const DWORD process = ProcessOf(window);
@@ -417,6 +544,7 @@ std::vector<std::string> OtherWindowsMinimized(DWORD except)
             continue;
         }
         // Asynchronously: a program that does not answer its messages holds no test up.
+        const bool was_foreground = GetForegroundWindow() == window;
         SetLastError(0);
         const BOOL asked = ShowWindowAsync(window, SW_MINIMIZE);
         const DWORD error = GetLastError();
@@ -427,7 +555,8 @@ std::vector<std::string> OtherWindowsMinimized(DWORD except)
                         " (error " + std::to_string(error) + "), " +
                         (!IsWindow(window) ? "and it is gone"
                          : IsIconic(window) ? "minimized within " + std::to_string(waited) + " ms"
-                                            : "still not minimized after 2 s"));
+                                            : "still not minimized after 2 s") +
+                        NextActivated(window, was_foreground));
     }
     return lines;
 }
@@ -479,14 +608,17 @@ INPUT KeyInput(WORD key, bool up)
 // (another desktop in front: a locked or switched session). Input that Windows blocks for a
 // program of higher integrity in the foreground is counted as taken: what the test waits for
 // after it then does not come.
-void Send(std::vector<INPUT> inputs, const std::string &what)
+void Send(std::vector<INPUT> inputs, const std::string &what, DWORD receiver, bool click)
 {
+    InputReceivedBy(receiver, click);
     const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     if (sent != inputs.size())
         Fail(what + ": SendInput took " + std::to_string(sent) + " of " +
              std::to_string(inputs.size()) + " inputs (error " + std::to_string(GetLastError()) + ")");
-    InputSent();
 }
+
+// The process a key goes to: the foreground window's.
+DWORD KeyReceiver() { return ProcessOf(GetForegroundWindow()); }
 
 std::string PointName(POINT point) { return std::to_string(point.x) + " " + std::to_string(point.y); }
 
@@ -527,7 +659,8 @@ void Press(std::initializer_list<Stroke> strokes, Caller caller)
         for (size_t at = 0; at < inputs.size(); ++at) {
             if (at > 0)
                 Sleep(30);
-            Send({inputs[at]}, what);
+            ForegroundKept(nullptr, what);
+            Send({inputs[at]}, what, KeyReceiver(), false);
         }
         Sleep(100);
     }
@@ -541,6 +674,8 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     // `onto`, that window or one within it. None lands on the taskbar, nor anywhere outside the
     // work area, where a runner's taskbar is.
     RECT work;
+    if (!TakingBack)
+        ForegroundKept(onto, "the click at " + PointName(point));
     if (WorkArea(work) && !PtInRect(&work, point)) {
         const HWND taskbar = Taskbar();
         Fail("the click at " + PointName(point) + " lies outside the work area " + RectText(work) +
@@ -575,13 +710,14 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     move.mi.dy = static_cast<LONG>((static_cast<long long>(point.y - top) * 65535 + (height - 1) / 2) / (height - 1));
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     const std::string what = "clicking at " + PointName(point);
-    Send({move}, what);
+    const DWORD receiver = ProcessOf(at_point());
+    Send({move}, what, receiver, false);
     Sleep(50);
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
     down.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
     up.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
-    Send({down, up}, what);
+    Send({down, up}, what, ProcessOf(at_point()), true);
 }
 
 bool CaptionPoint(HWND window, POINT &point, std::string &covered)
@@ -619,10 +755,67 @@ bool CaptionPoint(HWND window, POINT &point, std::string &covered)
     return false;
 }
 
+namespace {
+
+// The editor's window activated last, as the probe saw it, while it is still shown; or null.
+HWND EditorActiveLast()
+{
+    const ForegroundShared *shared = ForegroundState();
+    const HWND last = shared ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(shared->editor_active)) : nullptr;
+    return last != nullptr && IsWindow(last) && IsWindowVisible(last) && ProcessOf(last) == Editor ? last : nullptr;
+}
+
+} // namespace
+
+void ForegroundKept(HWND meant, const std::string &what)
+{
+    if (TakingBack || Editor == 0)
+        return;
+    // Windows may report no foreground window for a moment as it moves: half a second waited.
+    HWND foreground = GetForegroundWindow();
+    for (const DWORD start = GetTickCount(); foreground == nullptr && GetTickCount() - start < 500;
+         foreground = GetForegroundWindow())
+        Sleep(20);
+    const DWORD holder = ProcessOf(foreground);
+    if (foreground != nullptr && (holder == Editor || holder == GetCurrentProcessId()))
+        return;
+    // Back to the window meant, or to the editor's window the foreground was taken from.
+    HWND target = meant ? GetAncestor(meant, GA_ROOT) : nullptr;
+    if (target == nullptr || ProcessOf(target) != Editor)
+        target = EditorActiveLast();
+    if (target == nullptr)
+        target = Named(Window::Main);
+    if (target == nullptr)
+        return; // no window of the editor's to take it back to: the input's own check says what is there
+    std::string tried;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const Found back = BroughtToForeground(target);
+        if (back.holds) {
+            if (ForegroundState())
+                InterlockedIncrement(&ForegroundState()->taken_back);
+            Say("before " + what + " the foreground was " + WindowSummary(foreground) + ": taken back to " +
+                WindowSummary(target) + ", " + back.text);
+            EditorRulesSaid();
+            return;
+        }
+        tried += "\n  try " + std::to_string(attempt) + " of 3: " + back.seen;
+    }
+    EditorRulesSaid();
+    Fail("before " + what + " the foreground is held by " + WindowSummary(GetForegroundWindow()) +
+         ", and it could not be taken back to " + WindowSummary(target) + ":" + tried);
+}
+
 Found BroughtToForeground(HWND window)
 {
     if (window == nullptr)
         return NotHolding("no window to bring to the foreground");
+    if (GetForegroundWindow() == window)
+        return HoldingText("already in the foreground");
+    struct Back {
+        bool was = TakingBack;
+        Back() { TakingBack = true; }
+        ~Back() { TakingBack = was; }
+    } back;
     // Windows lets a program set the foreground window only in some cases (it is the
     // foreground program, or sent the last input; above); Wine always does, and the
     // program then keeps Windows' rules itself. Asked alone first; then with this thread's
