@@ -13,6 +13,7 @@
 #include "editor.h"
 #include "foreground_rules.h"
 #include "probe_protocol.h"
+#include "session.h"
 #include "text.h"
 
 const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6"; // 拡張編集
@@ -489,6 +490,8 @@ std::string NextActivated(HWND minimized, bool was_foreground)
     if (ForegroundState())
         ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(next));
     SetForegroundWindow(next);
+    Check("minimized, as Windows minimizes it, the foreground window is no longer in the foreground",
+          GetForegroundWindow() != minimized ? Holding() : NotHolding("it still is: " + WindowSummary(minimized)));
     return "; as Windows does, the next window in the z-order activated: " + WindowSummary(next) +
            (GetForegroundWindow() == next ? "" : ", which is not in the foreground after it");
 }
@@ -710,9 +713,16 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     move.mi.dy = static_cast<LONG>((static_cast<long long>(point.y - top) * 65535 + (height - 1) / 2) / (height - 1));
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     const std::string what = "clicking at " + PointName(point);
-    const DWORD receiver = ProcessOf(at_point());
-    Send({move}, what, receiver, false);
-    Sleep(50);
+    // The foreground checked again once the pointer is there, before the button goes down: the
+    // pointer's move takes a while, and a window that takes the foreground meanwhile (a console)
+    // would have the click only activate the editor's window.
+    for (int moved = 0;; ++moved) {
+        Send({move}, what, ProcessOf(at_point()), false);
+        Sleep(50);
+        if (TakingBack || moved == 3 || !ForegroundTaken())
+            break;
+        ForegroundKept(onto, "the click at " + PointName(point));
+    }
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
     down.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
@@ -765,12 +775,73 @@ HWND EditorActiveLast()
     return last != nullptr && IsWindow(last) && IsWindowVisible(last) && ProcessOf(last) == Editor ? last : nullptr;
 }
 
+// Where another process holds the foreground, the rules hold for this program and for the
+// editor as for any: this program, which has no window to receive an input, is never granted
+// it as the last input's receiver; and the editor's own SetForegroundWindow, through its import
+// table, is refused where the rules refuse the editor (asked once for each editor).
+// The keyboard focus where the editor had it before its window was taken back: activated
+// again, a window may give it to a control of its own (拡張編集's settings dialog to its text
+// box), where the next key would not be meant to go. Put back as the editor's thread puts it.
+void FocusPutBack(HWND focus, HWND target)
+{
+    if (focus == nullptr || !IsWindow(focus) || ProcessOf(focus) != Editor || GetAncestor(focus, GA_ROOT) != target)
+        return;
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(focus, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    for (const DWORD start = GetTickCount(); focused() != focus && GetTickCount() - start < 300;)
+        Sleep(20);
+    const HWND now = focused();
+    if (now == focus)
+        return;
+    const Found put = AskProbe("focus", {std::to_string(reinterpret_cast<UINT_PTR>(focus))});
+    Say("  the keyboard focus, on " + (now ? Utf8FromWide(ClassOf(now)) + " \"" + Utf8FromWide(TitleOf(now)) + "\"" : std::string("none")) +
+        " once it was taken back, put back on " + Utf8FromWide(ClassOf(focus)) + " \"" + Utf8FromWide(TitleOf(focus)) +
+        "\", where the editor had it: " + (put.holds ? "done" : put.seen));
+}
+
+void RulesHeld(HWND window)
+{
+    static DWORD editor_asked = 0;
+    ForegroundShared *shared = ForegroundState();
+    const DWORD holder = ProcessOf(GetForegroundWindow());
+    if (!ForegroundRulesKept() || shared == nullptr || holder == 0 || holder == Editor ||
+        holder == GetCurrentProcessId() || editor_asked == Editor)
+        return;
+    const ForegroundRule own = ForegroundDecided(*shared, ForegroundSceneNow(), {GetCurrentProcessId()});
+    Check("this program, which has no window to receive an input, is not granted the foreground as its receiver",
+          own != ForegroundRule::LastInput ? Holding() : NotHolding("the rules say: " + std::string(RuleName(own))));
+    if (ProcessOf(window) != Editor)
+        return;
+    const ForegroundRule editors = ForegroundDecided(*shared, ForegroundSceneNow(), {Editor});
+    if (Grants(editors))
+        return;
+    editor_asked = Editor;
+    const Found called = AskProbe("foreground");
+    Check("the editor's own SetForegroundWindow, through its import table, refused as the rules refuse the editor (" +
+              std::string(RuleName(editors)) + ")",
+          !called.holds ? called : WithoutLineEnd(called.text) == "returned 0" ? Holding() : NotHolding(WithoutLineEnd(called.text)));
+    EditorRulesSaid();
+}
+
 } // namespace
+
+bool ForegroundTaken()
+{
+    const DWORD holder = ProcessOf(GetForegroundWindow());
+    return Editor != 0 && holder != Editor && holder != GetCurrentProcessId();
+}
 
 void ForegroundKept(HWND meant, const std::string &what)
 {
     if (TakingBack || Editor == 0)
         return;
+    // Where the editor had its keyboard focus, as the probe saw it last (the foreground taken
+    // from it moves none of the editor's focus).
+    const ForegroundShared *shared = ForegroundState();
+    const HWND focus = shared ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(shared->editor_focus)) : nullptr;
     // Windows may report no foreground window for a moment as it moves: half a second waited.
     HWND foreground = GetForegroundWindow();
     for (const DWORD start = GetTickCount(); foreground == nullptr && GetTickCount() - start < 500;
@@ -795,6 +866,7 @@ void ForegroundKept(HWND meant, const std::string &what)
                 InterlockedIncrement(&ForegroundState()->taken_back);
             Say("before " + what + " the foreground was " + WindowSummary(foreground) + ": taken back to " +
                 WindowSummary(target) + ", " + back.text);
+            FocusPutBack(focus, target);
             EditorRulesSaid();
             return;
         }
@@ -836,6 +908,7 @@ Found BroughtToForeground(HWND window)
         // A SetForegroundWindow that returned 0 did not bring it: no use waiting for it.
         bool may_come = true;
         if (way == 0) {
+            RulesHeld(window);
             SetLastError(0);
             may_come = returned("SetForegroundWindow", ForegroundAsked(window));
         } else if (way == 1) {

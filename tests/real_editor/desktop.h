@@ -101,6 +101,9 @@ void EditorRulesSaid();
 // activated last, and the report says from which window; where it cannot be, the test fails
 // naming the window that holds it. WHAT names the input.
 void ForegroundKept(HWND meant, const std::string &what);
+// Whether no window, or one of another process than the editor's and this one, has the
+// foreground while the editor runs.
+bool ForegroundTaken();
 
 // What is on the screen besides the editor: every visible top-level window of the desktop, in
 // z-order, and the way cleared of other programs' windows before the editor starts. On a

@@ -575,6 +575,41 @@ void RouteEditorsCalls()
     CloseHandle(snapshot);
 }
 
+// The entry of the module's import table for user32's FUNCTION, found by its name, or null.
+void **ImportEntry(HMODULE module, const char *function)
+{
+    auto *base = reinterpret_cast<BYTE *>(module);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return nullptr;
+    for (auto *import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); import->Name;
+         ++import) {
+        if (_stricmp(reinterpret_cast<const char *>(base + import->Name), "user32.dll") != 0 ||
+            import->OriginalFirstThunk == 0)
+            continue;
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + import->OriginalFirstThunk);
+        auto *entries = reinterpret_cast<IMAGE_THUNK_DATA *>(base + import->FirstThunk);
+        for (size_t at = 0; names[at].u1.AddressOfData; ++at)
+            if (!IMAGE_SNAP_BY_ORDINAL(names[at].u1.Ordinal) &&
+                strcmp(reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names[at].u1.AddressOfData)->Name,
+                       function) == 0)
+                return reinterpret_cast<void **>(&entries[at].u1.Function);
+    }
+    return nullptr;
+}
+
+// The editor's own SetForegroundWindow of its main window, as aviutl.exe calls it: through its
+// import table, which the Windows way points at the rules.
+Reply OwnForeground()
+{
+    void **entry = ImportEntry(GetModuleHandleW(nullptr), "SetForegroundWindow");
+    if (entry == nullptr)
+        return NotDone("aviutl.exe does not import SetForegroundWindow\n");
+    const auto call = reinterpret_cast<BOOL(WINAPI *)(HWND)>(*entry);
+    return Done("returned " + std::to_string(call(MainWindow)) + "\n");
+}
+
 // Every activation of the editor's windows, also the system's (a dialog shown, a window
 // destroyed and the next one activated): while another process has the foreground, only as the
 // rules grant it. A refused one is undone as Windows never did it: the window stays behind, and
@@ -673,6 +708,19 @@ const Request Requests[] = {
     {"workarea", "", "the work area as the editor's process has it, from SystemParametersInfo and from its "
      "primary monitor's rcWork: \"LEFT TOP RIGHT BOTTOM\tLEFT TOP RIGHT BOTTOM\"",
      [](const std::vector<std::wstring> &) { return WorkAreas(); }},
+    {"foreground", "",
+     "calls the editor's own SetForegroundWindow of its main window through aviutl.exe's import table (in the "
+     "Windows way routed through the foreground's rules): \"returned RESULT\"",
+     [](const std::vector<std::wstring> &) { return OwnForeground(); }},
+    {"focus", "HANDLE",
+     "the keyboard focus put on the editor's window HANDLE (a number), where the editor had it: \"focused\"",
+     [](const std::vector<std::wstring> &words) {
+         const HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(wcstoul(words[0].c_str(), nullptr, 10)));
+         if (!IsWindow(window) || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+             return NotDone("no window of the editor's thread\n");
+         SetFocus(window);
+         return GetFocus() == window ? Done("focused\n") : NotDone("the focus is elsewhere\n");
+     }},
     {"modules", "", "the modules loaded in the editor's process, one full path a line",
      [](const std::vector<std::wstring> &) { return Modules(); }},
     {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",
