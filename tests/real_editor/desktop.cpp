@@ -485,8 +485,14 @@ std::string NextActivated(HWND minimized, bool was_foreground)
             !(extended & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
             break;
     }
-    if (next == nullptr)
-        return "; as Windows would, the next window in the z-order activated: there is none, it keeps the foreground";
+    if (next == nullptr) {
+        // None: Windows leaves no window in the foreground, as the desktop's own is none.
+        SetForegroundWindow(GetDesktopWindow());
+        Check("minimized, as Windows minimizes it, the foreground window is no longer in the foreground",
+              GetForegroundWindow() != minimized ? Holding() : NotHolding("it still is: " + WindowSummary(minimized)));
+        return "; as Windows does, the next window in the z-order activated: there is none, the foreground now " +
+               WindowSummary(GetForegroundWindow());
+    }
     if (ForegroundState())
         ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(next));
     SetForegroundWindow(next);
@@ -804,16 +810,20 @@ void FocusPutBack(HWND focus, HWND target)
 
 void RulesHeld(HWND window)
 {
-    static DWORD editor_asked = 0;
+    static DWORD editor_asked = 0, program_said = 0;
     ForegroundShared *shared = ForegroundState();
     const DWORD holder = ProcessOf(GetForegroundWindow());
     if (!ForegroundRulesKept() || shared == nullptr || holder == 0 || holder == Editor ||
-        holder == GetCurrentProcessId() || editor_asked == Editor)
+        holder == GetCurrentProcessId())
         return;
+    // At every take-back; said once an editor where it holds.
     const ForegroundRule own = ForegroundDecided(*shared, ForegroundSceneNow(), {GetCurrentProcessId()});
-    Check("this program, which has no window to receive an input, is not granted the foreground as its receiver",
-          own != ForegroundRule::LastInput ? Holding() : NotHolding("the rules say: " + std::string(RuleName(own))));
-    if (ProcessOf(window) != Editor)
+    if (own == ForegroundRule::LastInput || program_said != Editor) {
+        program_said = Editor;
+        Check("this program, which has no window to receive an input, is not granted the foreground as its receiver",
+              own != ForegroundRule::LastInput ? Holding() : NotHolding("the rules say: " + std::string(RuleName(own))));
+    }
+    if (ProcessOf(window) != Editor || editor_asked == Editor)
         return;
     const ForegroundRule editors = ForegroundDecided(*shared, ForegroundSceneNow(), {Editor});
     if (Grants(editors))
@@ -823,6 +833,27 @@ void RulesHeld(HWND window)
     Check("the editor's own SetForegroundWindow, through its import table, refused as the rules refuse the editor (" +
               std::string(RuleName(editors)) + ")",
           !called.holds ? called : WithoutLineEnd(called.text) == "returned 0" ? Holding() : NotHolding(WithoutLineEnd(called.text)));
+    // And the system's activation of its window, as when the editor shows a dialog: the window
+    // stays behind, and the foreground stays with the window that has it.
+    const HWND had = GetForegroundWindow();
+    const Found raised = AskProbe("raise");
+    HWND came = nullptr;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 500; Sleep(10))
+        if (const HWND now = GetForegroundWindow(); now != nullptr && ProcessOf(now) == Editor)
+            came = now;
+    // (Given back, it may be taken again meanwhile: by the focus thief, in the Windows way.)
+    const auto elsewhere = [] {
+        const DWORD process = ProcessOf(GetForegroundWindow());
+        return process != 0 && process != Editor;
+    };
+    for (const DWORD start = GetTickCount(); !elsewhere() && GetTickCount() - start < 2000;)
+        Sleep(20);
+    Check("the editor's main window activated by the system (SetWindowPos without SWP_NOACTIVATE) stays behind, "
+          "the foreground given back to " + WindowSummary(had),
+          !raised.holds ? raised
+          : came != nullptr ? NotHolding("the editor's window came to the foreground: " + WindowSummary(came))
+          : !elsewhere() ? NotHolding("the foreground is " + WindowSummary(GetForegroundWindow()))
+                         : Holding());
     EditorRulesSaid();
 }
 

@@ -712,6 +712,14 @@ const Request Requests[] = {
      "calls the editor's own SetForegroundWindow of its main window through aviutl.exe's import table (in the "
      "Windows way routed through the foreground's rules): \"returned RESULT\"",
      [](const std::vector<std::wstring> &) { return OwnForeground(); }},
+    {"raise", "",
+     "raises the main window with SetWindowPos, without SWP_NOACTIVATE: the system activates it (in the Windows "
+     "way only as the foreground's rules grant it): \"raised\"",
+     [](const std::vector<std::wstring> &) {
+         return SetWindowPos(MainWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE)
+                    ? Done("raised\n")
+                    : NotDone("SetWindowPos failed (error " + std::to_string(GetLastError()) + ")\n");
+     }},
     {"focus", "HANDLE",
      "the keyboard focus put on the editor's window HANDLE (a number), where the editor had it: \"focused\"",
      [](const std::vector<std::wstring> &words) {
