@@ -105,10 +105,12 @@ void SetEditorProcess(DWORD process)
     ForegroundShared *shared = ForegroundState();
     if (Editor != 0 && process == 0 && shared != nullptr) {
         EditorRulesSaid();
-        Say("the foreground, while this editor ran: the focus thief took it " +
-            std::to_string(shared->thefts - thefts) + " times (and was refused " +
-            std::to_string(shared->thief_refused) + " times in the whole run); taken back before a key or a click " +
-            std::to_string(shared->taken_back - taken_back) + " times");
+        // (By default no focus thief runs: said only where the foreground was taken back.)
+        if (ForegroundRulesKept() || shared->taken_back != taken_back)
+            Say("the foreground, while this editor ran: the focus thief took it " +
+                std::to_string(shared->thefts - thefts) + " times (and was refused " +
+                std::to_string(shared->thief_refused) + " times in the whole run, a menu open or the lock); taken back "
+                "before a key or a click, or for a wait, " + std::to_string(shared->taken_back - taken_back) + " times");
     }
     Editor = process;
     for (HWND &cached : Cached)
