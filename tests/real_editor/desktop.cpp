@@ -109,7 +109,8 @@ void SetEditorProcess(DWORD process)
         if (ForegroundRulesKept() || shared->taken_back != taken_back)
             Say("the foreground, while this editor ran: the focus thief took it " +
                 std::to_string(shared->thefts - thefts) + " times (and was refused " +
-                std::to_string(shared->thief_refused) + " times in the whole run, a menu open or the lock); taken back "
+                std::to_string(shared->thief_refused) + " times in the whole run, a menu open or the lock, and let " +
+                std::to_string(shared->thief_waited) + " turns pass, a click being taken); taken back "
                 "before a key or a click, or for a wait, " + std::to_string(shared->taken_back - taken_back) + " times");
     }
     Editor = process;
@@ -388,9 +389,17 @@ void InputReceivedBy(DWORD process, bool click)
     ForegroundShared *shared = ForegroundState();
     if (!ForegroundRulesKept() || shared == nullptr)
         return;
-    if (const int lost = ForegroundInputTo(*shared, process, click))
-        Say("the rules: input to process " + std::to_string(process) + ": " + std::to_string(lost) +
-            " other process(es) lost the right of a started process or AllowSetForegroundWindow's");
+    std::string lost;
+    for (int at = 0; at < 4; ++at)
+        if (shared->rights[at] != 0 && shared->rights[at] != process)
+            lost += " process " + std::to_string(shared->rights[at]) + " (" +
+                    (shared->right_kinds[at] == static_cast<DWORD>(ForegroundRule::Started) ? "started by the foreground process"
+                                                                                          : "AllowSetForegroundWindow's") +
+                    ")";
+    ForegroundInputTo(*shared, process, click);
+    if (!lost.empty())
+        Say("the rules: an input to process " + std::to_string(process) +
+            ": lost its right, at this first input elsewhere:" + lost);
 }
 
 void EditorStartedByThis(DWORD process)
@@ -735,6 +744,9 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     down.type = up.type = INPUT_MOUSE;
     down.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
     up.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    // The focus thief lets the click be taken whole (focus_thief.cpp).
+    if (ForegroundState())
+        ForegroundState()->click_until = GetTickCount() + 150;
     Send({down, up}, what, ProcessOf(at_point()), true);
 }
 
