@@ -110,7 +110,7 @@ void SetEditorProcess(DWORD process)
             Say("the foreground, while this editor ran: the focus thief took it " +
                 std::to_string(shared->thefts - thefts) + " times (and was refused " +
                 std::to_string(shared->thief_refused) + " times in the whole run, a menu open or the lock, and let " +
-                std::to_string(shared->thief_waited) + " turns pass, a click being taken); taken back "
+                std::to_string(shared->thief_waited) + " turns pass, a key or a click being taken); taken back "
                 "before a key or a click, or for a wait, " + std::to_string(shared->taken_back - taken_back) + " times");
     }
     Editor = process;
@@ -631,6 +631,9 @@ INPUT KeyInput(WORD key, bool up)
 void Send(std::vector<INPUT> inputs, const std::string &what, DWORD receiver, bool click)
 {
     InputReceivedBy(receiver, click);
+    // The focus thief lets the input be taken whole (focus_thief.cpp): the next 150 ms.
+    if (ForegroundState())
+        ForegroundState()->input_until = GetTickCount() + 150;
     const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     if (sent != inputs.size())
         Fail(what + ": SendInput took " + std::to_string(sent) + " of " +
@@ -744,9 +747,6 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     down.type = up.type = INPUT_MOUSE;
     down.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
     up.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
-    // The focus thief lets the click be taken whole (focus_thief.cpp).
-    if (ForegroundState())
-        ForegroundState()->click_until = GetTickCount() + 150;
     Send({down, up}, what, ProcessOf(at_point()), true);
 }
 

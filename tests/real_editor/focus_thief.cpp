@@ -3,7 +3,7 @@
 // others report the runner's consoles do during GUI tests. It keeps the foreground's rules
 // (foreground_rules.h) as a console newly started by the foreground process would: it may take
 // the foreground at each of its turns, but not while the foreground is locked or a menu is
-// open. It lets a turn pass while a click the program sends is being taken. It counts all
+// open. It lets a turn pass while a key or a click the program sends is being taken. It counts all
 // three in the rules' shared state; the sessions report them, and how often they took the
 // foreground back. It sits at the work area's bottom left, where no test clicks, and, once
 // minimized, stays so: it takes the foreground all the same, as a console minimized does. It
@@ -32,9 +32,10 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         ForegroundShared *shared = ForegroundState();
         if (shared == nullptr || GetForegroundWindow() == window)
             return 0;
-        // Not in the middle of a click the program sends: one whose button went down before the
-        // theft and up after it is lost (the button loses its capture), and no test can tell.
-        if (static_cast<LONG>(shared->click_until - GetTickCount()) > 0) {
+        // Not in the middle of a key or a click the program sends: a click whose button went
+        // down before the theft and up after it is lost (the button loses its capture), a key
+        // may be, and no test can tell.
+        if (static_cast<LONG>(shared->input_until - GetTickCount()) > 0) {
             InterlockedIncrement(&shared->thief_waited);
             return 0;
         }

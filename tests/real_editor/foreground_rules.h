@@ -35,8 +35,8 @@ struct ForegroundShared {
     LONG taken_back;     // the program's: the foreground taken back before a key or a click
     DWORD editor_active; // the probe's: the editor's window activated last (its handle)
     DWORD editor_focus;  // ... and its window that had the keyboard focus last
-    DWORD click_until;   // the program's: the tick until which its click is still being taken
-    LONG thief_waited;   // the focus thief's: turns it let pass, a click being taken
+    DWORD input_until;   // the program's: the tick until which its key or click is still being taken
+    LONG thief_waited;   // the focus thief's: turns it let pass, an input being taken
 };
 
 const wchar_t ForegroundSharedName[] = L"Local\\PokoranForegroundRules";
