@@ -826,7 +826,7 @@ void RulesHeld(HWND window)
 {
     static DWORD editor_asked = 0, program_said = 0;
     ForegroundShared *shared = ForegroundState();
-    const DWORD holder = ProcessOf(GetForegroundWindow());
+    const DWORD holder = ProcessOf(ForegroundWindowOrNone());
     if (!ForegroundRulesKept() || shared == nullptr || holder == 0 || holder == Editor ||
         holder == GetCurrentProcessId())
         return;

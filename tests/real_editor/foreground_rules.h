@@ -174,11 +174,19 @@ inline bool MenuOpenNow()
     return false;
 }
 
+// The foreground window, or null where none has it: the desktop's own window, which Wine may
+// give once the last window is minimized, is none.
+inline HWND ForegroundWindowOrNone()
+{
+    const HWND foreground = GetForegroundWindow();
+    return foreground == GetDesktopWindow() ? nullptr : foreground;
+}
+
 // The desktop as it is now.
 inline ForegroundScene ForegroundSceneNow()
 {
     ForegroundScene scene;
-    if (const HWND foreground = GetForegroundWindow())
+    if (const HWND foreground = ForegroundWindowOrNone())
         GetWindowThreadProcessId(foreground, &scene.foreground);
     scene.menu_open = MenuOpenNow();
     return scene;

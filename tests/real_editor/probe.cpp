@@ -624,7 +624,8 @@ LRESULT CALLBACK ActivationHook(int code, WPARAM wparam, LPARAM lparam)
         } else {
             // The foreground as it was: the window that took it from the editor.
             ForegroundScene scene;
-            if (IsWindow(ForegroundElsewhere) && IsWindowVisible(ForegroundElsewhere))
+            if (IsWindow(ForegroundElsewhere) && IsWindowVisible(ForegroundElsewhere) &&
+                ForegroundElsewhere != GetDesktopWindow())
                 GetWindowThreadProcessId(ForegroundElsewhere, &scene.foreground);
             scene.menu_open = MenuOpenNow();
             if (!Grants(EditorDecided("the activation of its window (the system's, as it shows or activates it)",
