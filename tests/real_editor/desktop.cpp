@@ -911,6 +911,15 @@ void ForegroundKept(HWND meant, const std::string &what)
                 InterlockedIncrement(&ForegroundState()->taken_back);
             Say("before " + what + " the foreground was " + WindowSummary(foreground) + ": taken back to " +
                 WindowSummary(target) + ", " + back.text);
+            // The system says the window has the foreground before the editor's thread has taken
+            // its activation: a key that comes between finds no focus there. Half a second at most.
+            for (const DWORD start = GetTickCount(); GetTickCount() - start < 500; Sleep(10)) {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                if (GetGUIThreadInfo(GetWindowThreadProcessId(target, nullptr), &info) && info.hwndActive == target &&
+                    info.hwndFocus != nullptr)
+                    break;
+            }
             FocusPutBack(focus, target);
             EditorRulesSaid();
             return;
