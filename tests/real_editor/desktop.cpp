@@ -843,6 +843,16 @@ void RulesHeld(HWND window)
     if (Grants(editors))
         return;
     editor_asked = Editor;
+    // The focus thief holds off while these are asked (as for an input), and the editor's
+    // thread is waited for until it has taken the loss of the foreground (its active window
+    // none), a second at most: until then its probe takes it for the foreground process still.
+    shared->input_until = GetTickCount() + 4000;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 1000; Sleep(10)) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndActive == nullptr)
+            break;
+    }
     const Found called = AskProbe("foreground");
     Check("the editor's own SetForegroundWindow, through its import table, refused as the rules refuse the editor (" +
               std::string(RuleName(editors)) + ")",
@@ -868,6 +878,7 @@ void RulesHeld(HWND window)
           : came != nullptr ? NotHolding("the editor's window came to the foreground: " + WindowSummary(came))
           : !elsewhere() ? NotHolding("the foreground is " + WindowSummary(GetForegroundWindow()))
                          : Holding());
+    shared->input_until = GetTickCount();
     EditorRulesSaid();
 }
 
