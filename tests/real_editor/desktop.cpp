@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "editor.h"
+#include "foreground_rules.h"
 #include "probe_protocol.h"
+#include "session.h"
 #include "text.h"
 
 const wchar_t TimelineTitle[] = L"\u62e1\u5f35\u7de8\u96c6"; // 拡張編集
+
+void EditorStartedByThis(DWORD process);
 
 namespace {
 
@@ -95,9 +99,28 @@ const char *NameOf(Window window)
 
 void SetEditorProcess(DWORD process)
 {
+    // While an editor ran: what the probe reported of its calls, and how often the foreground
+    // was taken from it (by the focus thief, in the Windows way) and taken back.
+    static LONG thefts = 0, taken_back = 0;
+    ForegroundShared *shared = ForegroundState();
+    if (Editor != 0 && process == 0 && shared != nullptr) {
+        EditorRulesSaid();
+        // (By default no focus thief runs: said only where the foreground was taken back.)
+        if (ForegroundRulesKept() || shared->taken_back != taken_back)
+            Say("the foreground, while this editor ran: the focus thief took it " +
+                std::to_string(shared->thefts - thefts) + " times (and was refused " +
+                std::to_string(shared->thief_refused) + " times in the whole run, a menu open or the lock, and let " +
+                std::to_string(shared->thief_waited) + " turns pass, a key or a click being taken); taken back "
+                "before a key or a click, or for a wait, " + std::to_string(shared->taken_back - taken_back) + " times");
+    }
     Editor = process;
     for (HWND &cached : Cached)
         cached = nullptr;
+    if (process != 0 && shared != nullptr) {
+        thefts = shared->thefts;
+        taken_back = shared->taken_back;
+        EditorStartedByThis(process);
+    }
 }
 
 DWORD EditorProcessId() { return Editor; }
@@ -162,9 +185,11 @@ HWND Named(Window name)
 std::string ForegroundName()
 {
     const HWND focus = GetForegroundWindow();
+    if (focus == nullptr)
+        return "none";
     for (Window name : {Window::Main, Window::Playback, Window::Dialog, Window::Timeline,
                         Window::Settings})
-        if (focus != nullptr && focus == Named(name))
+        if (focus == Named(name))
             return NameOf(name);
     return "other";
 }
@@ -216,8 +241,7 @@ std::vector<HWND> FilterWindows()
 namespace {
 
 DWORD AttachedTo = 0; // the thread whose input this thread's is attached to, or 0
-DWORD LastInputSent = 0; // GetLastInputInfo's time once this process's last input was taken
-bool InputSentEver = false;
+bool TakingBack = false; // the foreground being brought back: its own caption click checks nothing
 
 DWORD ProcessOfWindow(HWND window)
 {
@@ -242,54 +266,88 @@ DWORD ParentProcess()
     return parent;
 }
 
-// Whether the last input event the system took is this process's: the time of the last input
-// is still the one it had once this process's input was taken.
-bool SentLastInput()
+// A process started by the foreground process has the right to set the foreground until the
+// first input goes elsewhere: whether this program has it is known at its start, not later.
+const bool StartedByForeground = [] {
+    if (!ForegroundRulesInForce() || ForegroundState() == nullptr)
+        return false;
+    const DWORD foreground = ProcessOfWindow(GetForegroundWindow());
+    const bool started = foreground != 0 && foreground == ParentProcess();
+    if (started)
+        ForegroundRightGiven(*ForegroundState(), GetCurrentProcessId(), ForegroundRule::Started);
+    return started;
+}();
+
+// What the rules decide for this program's CALL of the window now, said in the report.
+ForegroundRule Decided(const char *call, HWND window)
 {
-    LASTINPUTINFO last{};
-    last.cbSize = sizeof last;
-    return InputSentEver && GetLastInputInfo(&last) && last.dwTime == LastInputSent;
+    ForegroundShared none{};
+    ForegroundShared &shared = ForegroundState() ? *ForegroundState() : none;
+    const HWND foreground = GetForegroundWindow();
+    ForegroundAsker asker{GetCurrentProcessId()};
+    asker.attached = AttachedTo != 0 && AttachedTo == GetWindowThreadProcessId(foreground, nullptr);
+    asker.debugged = IsDebuggerPresent() != 0;
+    const ForegroundRule rule = ForegroundDecided(shared, ForegroundSceneNow(), asker);
+    Say(std::string("the rules: this program's ") + call + " of " + WindowSummary(window) + ": " +
+        (Grants(rule) ? "granted, " : "refused, ") + RuleName(rule) + "; the foreground: " + WindowSummary(foreground));
+    return rule;
 }
 
-// Whether Windows would let this process set the foreground window now.
-bool MaySetForeground()
-{
-    const HWND foreground = GetForegroundWindow();
-    if (foreground == nullptr)
-        return true;
-    const DWORD process = ProcessOfWindow(foreground);
-    return process == GetCurrentProcessId() || process == ParentProcess() ||
-           (AttachedTo != 0 && AttachedTo == GetWindowThreadProcessId(foreground, nullptr)) || SentLastInput();
-}
+// The lines the probe wrote of the editor's own calls since they were last said.
+size_t EditorRuleLines = 0;
 
 } // namespace
 
-bool ForegroundRulesKept()
-{
-    const char *rules = getenv("POKORAN_FOREGROUND");
-    return rules != nullptr && strcmp(rules, "windows") == 0;
-}
+bool ForegroundRulesKept() { return ForegroundRulesInForce(); }
 
 std::string ForegroundRulesName()
 {
     return ForegroundRulesKept()
-               ? "Windows' rules, kept by this program (POKORAN_FOREGROUND=windows): the foreground window's "
-                 "process, one it started, one attached to its thread's input, the last input's sender, or "
-                 "anyone while no window has it"
+               ? "Windows' rules, kept by this program, the editor (its calls routed by the probe) and the focus "
+                 "thief (POKORAN_FOREGROUND=windows): granted to the foreground window's process (or one attached to "
+                 "its thread's input), to the one that received the last key or click, to one started by the "
+                 "foreground process or passed the right with AllowSetForegroundWindow (lost at the first input "
+                 "elsewhere: stricter than Windows may be), to a debugged one, and to anyone while no window has "
+                 "it; refused while the foreground is locked or a menu is open; the lock time-out taken as never "
+                 "expired (stricter than Windows); minimizing activates the next window in the z-order"
                : "the system's own rules";
+}
+
+void EditorRulesSaid()
+{
+    if (!ForegroundRulesKept())
+        return;
+    std::string text;
+    if (FILE *file = _wfopen(ProbeFile(ProbeForegroundLogName).c_str(), L"rb")) {
+        char buffer[4096];
+        for (size_t length; (length = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, length);
+        fclose(file);
+    }
+    const std::vector<std::string> lines = Lines(text);
+    if (lines.size() < EditorRuleLines)
+        EditorRuleLines = 0; // a new session's probe
+    for (; EditorRuleLines < lines.size(); ++EditorRuleLines)
+        Say("the rules, in the editor: " + lines[EditorRuleLines]);
 }
 
 BOOL ForegroundAsked(HWND window)
 {
-    if (ForegroundRulesKept() && !MaySetForeground())
+    if (!ForegroundRulesKept())
+        return SetForegroundWindow(window);
+    if (!Grants(Decided("SetForegroundWindow", window)))
         return FALSE;
+    if (ForegroundState())
+        ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
     return SetForegroundWindow(window);
 }
 
 BOOL WindowToTop(HWND window)
 {
-    if (ForegroundRulesKept() && !MaySetForeground())
+    if (ForegroundRulesKept() && !Grants(Decided("BringWindowToTop", window)))
         return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (ForegroundRulesKept() && ForegroundState())
+        ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
     return BringWindowToTop(window);
 }
 
@@ -301,12 +359,67 @@ BOOL InputAttached(DWORD thread, bool attach)
     return done;
 }
 
-void InputSent()
+BOOL ForegroundLocked(UINT lock)
 {
-    LASTINPUTINFO last{};
-    last.cbSize = sizeof last;
-    InputSentEver = GetLastInputInfo(&last) != 0;
-    LastInputSent = last.dwTime;
+    if (!ForegroundRulesKept())
+        return LockSetForegroundWindow(lock);
+    ForegroundShared *shared = ForegroundState();
+    if (shared == nullptr)
+        return FALSE;
+    // Only a process that may set the foreground may lock it; anyone may unlock it.
+    if (lock == LSFW_LOCK && !Grants(Decided("LockSetForegroundWindow", GetForegroundWindow())))
+        return FALSE;
+    shared->locked_by = lock == LSFW_LOCK ? GetCurrentProcessId() : 0;
+    return TRUE;
+}
+
+BOOL ForegroundPassedOn(DWORD process)
+{
+    if (!ForegroundRulesKept())
+        return AllowSetForegroundWindow(process);
+    ForegroundShared *shared = ForegroundState();
+    if (shared == nullptr || !Grants(Decided("AllowSetForegroundWindow", GetForegroundWindow())))
+        return FALSE;
+    ForegroundRightGiven(*shared, process, ForegroundRule::Allowed);
+    return TRUE;
+}
+
+void InputReceivedBy(DWORD process, bool click)
+{
+    ForegroundShared *shared = ForegroundState();
+    if (!ForegroundRulesKept() || shared == nullptr)
+        return;
+    std::string lost;
+    for (int at = 0; at < 4; ++at)
+        if (shared->rights[at] != 0 && shared->rights[at] != process)
+            lost += " process " + std::to_string(shared->rights[at]) + " (" +
+                    (shared->right_kinds[at] == static_cast<DWORD>(ForegroundRule::Started) ? "started by the foreground process"
+                                                                                          : "AllowSetForegroundWindow's") +
+                    ")";
+    ForegroundInputTo(*shared, process, click);
+    if (!lost.empty())
+        Say("the rules: an input to process " + std::to_string(process) +
+            ": lost its right, at this first input elsewhere:" + lost);
+}
+
+void EditorStartedByThis(DWORD process)
+{
+    ForegroundShared *shared = ForegroundState();
+    if (!ForegroundRulesKept() || shared == nullptr)
+        return;
+    for (int at = 0; at < 4; ++at)
+        if (shared->rights[at] != GetCurrentProcessId())
+            shared->rights[at] = 0; // those of editors before this one
+    shared->locked_by = 0;
+    const HWND foreground = GetForegroundWindow();
+    const bool right = ProcessOfWindow(foreground) == GetCurrentProcessId();
+    if (right)
+        ForegroundRightGiven(*shared, process, ForegroundRule::Started);
+    Say(std::string("the rules: the editor, process ") + std::to_string(process) + ", started by this program, " +
+        (right ? "the foreground process: it may set the foreground until an input goes elsewhere"
+               : "which is not the foreground process (the foreground: " + WindowSummary(foreground) +
+                     "): no right of a started process") +
+        (StartedByForeground ? "; this program was started by the foreground process" : ""));
 }
 
 namespace {
@@ -383,6 +496,38 @@ bool OfTheShell(DWORD process)
     return false;
 }
 
+// Windows activates the next top-level window in the z-order once the foreground one is
+// minimized (ShowWindow's SW_MINIMIZE); Wine leaves the minimized one in the foreground. In the
+// Windows way the program does what Windows does, as the system's act, no caller's: said, "".
+std::string NextActivated(HWND minimized, bool was_foreground)
+{
+    if (!ForegroundRulesInForce() || !was_foreground || !IsWindow(minimized) || !IsIconic(minimized) ||
+        GetForegroundWindow() != minimized)
+        return "";
+    HWND next = minimized;
+    while ((next = GetWindow(next, GW_HWNDNEXT)) != nullptr) {
+        const LONG extended = GetWindowLongW(next, GWL_EXSTYLE);
+        if (IsWindowVisible(next) && IsWindowEnabled(next) && !IsIconic(next) && !Cloaked(next) &&
+            !(extended & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
+            break;
+    }
+    if (next == nullptr) {
+        // None: Windows leaves no window in the foreground, as the desktop's own is none.
+        SetForegroundWindow(GetDesktopWindow());
+        Expect("minimized, as Windows minimizes it, the foreground window is no longer in the foreground",
+               GetForegroundWindow() != minimized ? Holding() : NotHolding("it still is: " + WindowSummary(minimized)));
+        return "; as Windows does, the next window in the z-order activated: there is none, the foreground now " +
+               WindowSummary(GetForegroundWindow());
+    }
+    if (ForegroundState())
+        ForegroundState()->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(next));
+    SetForegroundWindow(next);
+    Expect("minimized, as Windows minimizes it, the foreground window is no longer in the foreground",
+           GetForegroundWindow() != minimized ? Holding() : NotHolding("it still is: " + WindowSummary(minimized)));
+    return "; as Windows does, the next window in the z-order activated: " + WindowSummary(next) +
+           (GetForegroundWindow() == next ? "" : ", which is not in the foreground after it");
+}
+
 } // namespace
 
 std::vector<HWND> VisibleTopLevelWindows()
@@ -427,6 +572,8 @@ std::string WindowFramesSource()
 
 std::string WindowSummary(HWND window)
 {
+    if (window == nullptr)
+        return "none";
     RECT rect{};
     WindowFrame(window, rect);
     const DWORD process = ProcessOf(window);
@@ -465,6 +612,7 @@ std::vector<std::string> OtherWindowsMinimized(DWORD except)
             continue;
         }
         // Asynchronously: a program that does not answer its messages holds no test up.
+        const bool was_foreground = GetForegroundWindow() == window;
         SetLastError(0);
         const BOOL asked = ShowWindowAsync(window, SW_MINIMIZE);
         const DWORD error = GetLastError();
@@ -475,7 +623,8 @@ std::vector<std::string> OtherWindowsMinimized(DWORD except)
                         " (error " + std::to_string(error) + "), " +
                         (!IsWindow(window) ? "and it is gone"
                          : IsIconic(window) ? "minimized within " + std::to_string(waited) + " ms"
-                                            : "still not minimized after 2 s"));
+                                            : "still not minimized after 2 s") +
+                        NextActivated(window, was_foreground));
     }
     return lines;
 }
@@ -527,14 +676,20 @@ INPUT KeyInput(WORD key, bool up)
 // (another desktop in front: a locked or switched session). Input that Windows blocks for a
 // program of higher integrity in the foreground is counted as taken: what the test waits for
 // after it then does not come.
-void Send(std::vector<INPUT> inputs, const std::string &what)
+void Send(std::vector<INPUT> inputs, const std::string &what, DWORD receiver, bool click)
 {
+    InputReceivedBy(receiver, click);
+    // The focus thief lets the input be taken whole (focus_thief.cpp): the next 150 ms.
+    if (ForegroundState())
+        ForegroundState()->input_until = GetTickCount() + 150;
     const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     if (sent != inputs.size())
         Fail(what + ": SendInput took " + std::to_string(sent) + " of " +
              std::to_string(inputs.size()) + " inputs (error " + std::to_string(GetLastError()) + ")");
-    InputSent();
 }
+
+// The process a key goes to: the foreground window's.
+DWORD KeyReceiver() { return ProcessOf(GetForegroundWindow()); }
 
 std::string PointName(POINT point) { return std::to_string(point.x) + " " + std::to_string(point.y); }
 
@@ -575,7 +730,8 @@ void Press(std::initializer_list<Stroke> strokes, Caller caller)
         for (size_t at = 0; at < inputs.size(); ++at) {
             if (at > 0)
                 Sleep(30);
-            Send({inputs[at]}, what);
+            ForegroundKept(nullptr, what);
+            Send({inputs[at]}, what, KeyReceiver(), false);
         }
         Sleep(100);
     }
@@ -589,6 +745,8 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     // `onto`, that window or one within it. None lands on the taskbar, nor anywhere outside the
     // work area, where a runner's taskbar is.
     RECT work;
+    if (!TakingBack)
+        ForegroundKept(onto, "the click at " + PointName(point));
     if (WorkArea(work) && !PtInRect(&work, point)) {
         const HWND taskbar = Taskbar();
         Fail("the click at " + PointName(point) + " lies outside the work area " + RectText(work) +
@@ -623,13 +781,21 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     move.mi.dy = static_cast<LONG>((static_cast<long long>(point.y - top) * 65535 + (height - 1) / 2) / (height - 1));
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     const std::string what = "clicking at " + PointName(point);
-    Send({move}, what);
-    Sleep(50);
+    // The foreground checked again once the pointer is there, before the button goes down: the
+    // pointer's move takes a while, and a window that takes the foreground meanwhile (a console)
+    // would have the click only activate the editor's window.
+    for (int moved = 0;; ++moved) {
+        Send({move}, what, ProcessOf(at_point()), false);
+        Sleep(50);
+        if (TakingBack || moved == 3 || !ForegroundTaken())
+            break;
+        ForegroundKept(onto, "the click at " + PointName(point));
+    }
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
     down.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
     up.mi.dwFlags = button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
-    Send({down, up}, what);
+    Send({down, up}, what, ProcessOf(at_point()), true);
 }
 
 bool CaptionPoint(HWND window, POINT &point, std::string &covered)
@@ -687,10 +853,174 @@ bool CaptionPoint(HWND window, POINT &point, std::string &covered)
     return false;
 }
 
+namespace {
+
+// The editor's window activated last, as the probe saw it, while it is still shown; or null.
+HWND EditorActiveLast()
+{
+    const ForegroundShared *shared = ForegroundState();
+    const HWND last = shared ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(shared->editor_active)) : nullptr;
+    return last != nullptr && IsWindow(last) && IsWindowVisible(last) && ProcessOf(last) == Editor ? last : nullptr;
+}
+
+// Where another process holds the foreground, the rules hold for this program and for the
+// editor as for any: this program, which has no window to receive an input, is never granted
+// it as the last input's receiver; and the editor's own SetForegroundWindow, through its import
+// table, is refused where the rules refuse the editor (asked once for each editor).
+// The keyboard focus where the editor had it before its window was taken back: activated
+// again, a window may give it to a control of its own (拡張編集's settings dialog to its text
+// box), where the next key would not be meant to go. Put back as the editor's thread puts it.
+void FocusPutBack(HWND focus, HWND target)
+{
+    if (focus == nullptr || !IsWindow(focus) || ProcessOf(focus) != Editor || GetAncestor(focus, GA_ROOT) != target)
+        return;
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(focus, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    for (const DWORD start = GetTickCount(); focused() != focus && GetTickCount() - start < 300;)
+        Sleep(20);
+    const HWND now = focused();
+    if (now == focus)
+        return;
+    const Found put = AskProbe("focus", {std::to_string(reinterpret_cast<UINT_PTR>(focus))});
+    Say("  the keyboard focus, on " + (now ? Utf8FromWide(ClassOf(now)) + " \"" + Utf8FromWide(TitleOf(now)) + "\"" : std::string("none")) +
+        " once it was taken back, put back on " + Utf8FromWide(ClassOf(focus)) + " \"" + Utf8FromWide(TitleOf(focus)) +
+        "\", where the editor had it: " + (put.holds ? "done" : put.seen));
+}
+
+void RulesHeld(HWND window)
+{
+    static DWORD editor_asked = 0, program_said = 0;
+    ForegroundShared *shared = ForegroundState();
+    const DWORD holder = ProcessOf(ForegroundWindowOrNone());
+    if (!ForegroundRulesKept() || shared == nullptr || holder == 0 || holder == Editor ||
+        holder == GetCurrentProcessId())
+        return;
+    // At every take-back; said once an editor where it holds.
+    const ForegroundRule own = ForegroundDecided(*shared, ForegroundSceneNow(), {GetCurrentProcessId()});
+    if (own == ForegroundRule::LastInput || program_said != Editor) {
+        program_said = Editor;
+        Expect("this program, which has no window to receive an input, is not granted the foreground as its receiver",
+               own != ForegroundRule::LastInput ? Holding() : NotHolding("the rules say: " + std::string(RuleName(own))));
+    }
+    if (ProcessOf(window) != Editor || editor_asked == Editor)
+        return;
+    const ForegroundRule editors = ForegroundDecided(*shared, ForegroundSceneNow(), {Editor});
+    if (Grants(editors))
+        return;
+    editor_asked = Editor;
+    // The focus thief holds off while these are asked (as for an input), and the editor's
+    // thread is waited for until it has taken the loss of the foreground (its active window
+    // none), a second at most: until then its probe takes it for the foreground process still.
+    shared->input_until = GetTickCount() + 4000;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 1000; Sleep(10)) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndActive == nullptr)
+            break;
+    }
+    const Found called = AskProbe("foreground");
+    Expect("the editor's own SetForegroundWindow, through its import table, refused as the rules refuse the editor (" +
+               std::string(RuleName(editors)) + ")",
+           !called.holds ? called : WithoutLineEnd(called.text) == "returned 0" ? Holding() : NotHolding(WithoutLineEnd(called.text)));
+    // And the system's activation of its window, as when the editor shows a dialog: the window
+    // stays behind, and the foreground stays with the window that has it.
+    const HWND had = GetForegroundWindow();
+    const Found raised = AskProbe("raise");
+    HWND came = nullptr;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 500; Sleep(10))
+        if (const HWND now = GetForegroundWindow(); now != nullptr && ProcessOf(now) == Editor)
+            came = now;
+    // (Given back, it may be taken again meanwhile: by the focus thief, in the Windows way.)
+    const auto elsewhere = [] {
+        const DWORD process = ProcessOf(GetForegroundWindow());
+        return process != 0 && process != Editor;
+    };
+    for (const DWORD start = GetTickCount(); !elsewhere() && GetTickCount() - start < 2000;)
+        Sleep(20);
+    Expect("the editor's main window activated by the system (SetWindowPos without SWP_NOACTIVATE) stays behind, "
+           "the foreground given back to " + WindowSummary(had),
+           !raised.holds ? raised
+           : came != nullptr ? NotHolding("the editor's window came to the foreground: " + WindowSummary(came))
+           : !elsewhere() ? NotHolding("the foreground is " + WindowSummary(GetForegroundWindow()))
+                          : Holding());
+    shared->input_until = GetTickCount();
+    EditorRulesSaid();
+}
+
+} // namespace
+
+bool ForegroundTaken()
+{
+    const DWORD holder = ProcessOf(GetForegroundWindow());
+    return Editor != 0 && holder != Editor && holder != GetCurrentProcessId();
+}
+
+void ForegroundKept(HWND meant, const std::string &what)
+{
+    if (TakingBack || Editor == 0)
+        return;
+    // Where the editor had its keyboard focus, as the probe saw it last (the foreground taken
+    // from it moves none of the editor's focus).
+    const ForegroundShared *shared = ForegroundState();
+    const HWND focus = shared ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(shared->editor_focus)) : nullptr;
+    // Windows may report no foreground window for a moment as it moves: half a second waited.
+    HWND foreground = GetForegroundWindow();
+    for (const DWORD start = GetTickCount(); foreground == nullptr && GetTickCount() - start < 500;
+         foreground = GetForegroundWindow())
+        Sleep(20);
+    const DWORD holder = ProcessOf(foreground);
+    if (foreground != nullptr && (holder == Editor || holder == GetCurrentProcessId()))
+        return;
+    // Back to the window meant, or to the editor's window the foreground was taken from.
+    HWND target = meant ? GetAncestor(meant, GA_ROOT) : nullptr;
+    if (target == nullptr || ProcessOf(target) != Editor)
+        target = EditorActiveLast();
+    if (target == nullptr)
+        target = Named(Window::Main);
+    if (target == nullptr)
+        return; // no window of the editor's to take it back to: the input's own check says what is there
+    std::string tried;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const Found back = BroughtToForeground(target);
+        if (back.holds) {
+            if (ForegroundState())
+                InterlockedIncrement(&ForegroundState()->taken_back);
+            Say("before " + what + " the foreground was " + WindowSummary(foreground) + ": taken back to " +
+                WindowSummary(target) + ", " + back.text);
+            // The system says the window has the foreground before the editor's thread has taken
+            // its activation: a key that comes between finds no focus there. Half a second at most.
+            for (const DWORD start = GetTickCount(); GetTickCount() - start < 500; Sleep(10)) {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                if (GetGUIThreadInfo(GetWindowThreadProcessId(target, nullptr), &info) && info.hwndActive == target &&
+                    info.hwndFocus != nullptr)
+                    break;
+            }
+            FocusPutBack(focus, target);
+            EditorRulesSaid();
+            return;
+        }
+        tried += "\n  try " + std::to_string(attempt) + " of 3: " + back.seen;
+    }
+    EditorRulesSaid();
+    Fail("before " + what + " the foreground is held by " + WindowSummary(GetForegroundWindow()) +
+         ", and it could not be taken back to " + WindowSummary(target) + ":" + tried);
+}
+
 Found BroughtToForeground(HWND window)
 {
     if (window == nullptr)
         return NotHolding("no window to bring to the foreground");
+    if (GetForegroundWindow() == window)
+        return HoldingText("already in the foreground");
+    struct Back {
+        bool was = TakingBack;
+        Back() { TakingBack = true; }
+        ~Back() { TakingBack = was; }
+    } back;
     // Windows lets a program set the foreground window only in some cases (it is the
     // foreground program, or sent the last input; above); Wine always does, and the
     // program then keeps Windows' rules itself. Asked alone first; then with this thread's
@@ -711,6 +1041,7 @@ Found BroughtToForeground(HWND window)
         // A SetForegroundWindow that returned 0 did not bring it: no use waiting for it.
         bool may_come = true;
         if (way == 0) {
+            RulesHeld(window);
             SetLastError(0);
             may_come = returned("SetForegroundWindow", ForegroundAsked(window));
         } else if (way == 1) {

@@ -66,16 +66,12 @@ std::vector<HWND> FilterWindows();
 extern const wchar_t TimelineTitle[];
 
 // Who may set the foreground window. Windows lets a process do it only in some cases; Wine lets
-// every process. So that the Windows way under Wine meets what a Windows runner gives, the
-// program keeps Windows' rules itself there (POKORAN_FOREGROUND=windows, which
-// tests/real_editor/run sets for the Windows way): every SetForegroundWindow and
-// BringWindowToTop of the program goes through here, and is refused where Windows would refuse
-// it. Of Windows' rules these are kept, the ones a test process meets: the foreground may be
-// set by the foreground window's process, by a process it started, by one whose thread's input
-// is attached to the foreground thread's, by the process that sent the last input event, and by
-// any process while no window has the foreground. Not kept, as if they never applied: the
-// foreground lock's timeout (SPI_GETFOREGROUNDLOCKTIMEOUT, 200 s since the last input), a
-// debugger, and AllowSetForegroundWindow, which no program here calls.
+// every process. So that the Windows way under Wine meets what a Windows runner gives, every
+// process of a session keeps Windows' rules itself there (POKORAN_FOREGROUND=windows, which
+// tests/real_editor/run sets for the Windows way), by one table of them (foreground_rules.h):
+// this program's calls go through here, the editor's own through the probe (probe.cpp), and the
+// focus thief's through its own (focus_thief.cpp). Each grant and refusal is said in the report:
+// the rule, the call, the window.
 
 // Whether the program keeps Windows' rules itself, and what a session's report says of them.
 bool ForegroundRulesKept();
@@ -89,8 +85,25 @@ BOOL ForegroundAsked(HWND window);
 BOOL WindowToTop(HWND window);
 // AttachThreadInput of this thread to another's, or detached again; the rules remember it.
 BOOL InputAttached(DWORD thread, bool attach);
-// Said by SendInput's callers once the system took their input: this process sent the last.
-void InputSent();
+// LockSetForegroundWindow and AllowSetForegroundWindow, under the rules where they are kept.
+BOOL ForegroundLocked(UINT lock);
+BOOL ForegroundPassedOn(DWORD process);
+// Said by SendInput's callers before the input goes out: the process whose window receives it
+// (a key: the foreground window's; a click: the window's at the point). Other processes lose
+// the right of a started process and AllowSetForegroundWindow's; a click releases the lock.
+void InputReceivedBy(DWORD process, bool click);
+// What the probe reported of the editor's own calls since last said, said in the report.
+void EditorRulesSaid();
+
+// Before every key and click: where no window, or a window of another process than the
+// editor's and this one, holds the foreground, it is brought back (BroughtToForeground), at
+// most three times, to the window meant (its top-level window) or else to the editor's window
+// activated last, and the report says from which window; where it cannot be, the test fails
+// naming the window that holds it. WHAT names the input.
+void ForegroundKept(HWND meant, const std::string &what);
+// Whether no window, or one of another process than the editor's and this one, has the
+// foreground while the editor runs.
+bool ForegroundTaken();
 
 // What is on the screen besides the editor: every visible top-level window of the desktop, in
 // z-order, and the way cleared of other programs' windows before the editor starts. On a

@@ -174,8 +174,17 @@ struct ForegroundCondition : Condition {
     explicit ForegroundCondition(Window window) : window(window) {}
     Found Ask(DWORD) override
     {
-        const std::string foreground = ForegroundName();
-        return foreground == NameOf(window) ? Holding() : NotHolding("the foreground window is " + foreground);
+        // A window of another process in the foreground (a console, in the Windows way the focus
+        // thief) is taken back from, to the window waited for once it shows, as before a key.
+        const HWND named = Named(window), foreground = GetForegroundWindow();
+        const DWORD holder = ProcessOf(foreground);
+        if (named != nullptr && IsWindowVisible(named) && foreground != named && holder != EditorProcessId() &&
+            holder != GetCurrentProcessId())
+            ForegroundKept(named, std::string("the wait for the ") + NameOf(window) + " window in the foreground");
+        const std::string name = ForegroundName();
+        return name == NameOf(window) ? Holding()
+                                      : NotHolding("the foreground window is " + name +
+                                                   (name == "other" ? ": " + WindowSummary(GetForegroundWindow()) : ""));
     }
 };
 

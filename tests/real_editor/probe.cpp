@@ -8,6 +8,11 @@
 //               "posted WPARAM LPARAM"
 //   filter.txt  one line for each showing and hiding of one of the module's filter windows,
 //               "shown TITLE" or "hidden TITLE"
+//   foreground.txt
+//               in the Windows way, a line for each grant and refusal of the editor's own
+//               SetForegroundWindow, SetActiveWindow, BringWindowToTop, LockSetForegroundWindow
+//               and AllowSetForegroundWindow (routed through the rules, foreground_rules.h), and of
+//               each activation of its windows while another process has the foreground
 //   reply.txt   the answer to the request in request.txt, made when the test program sends the
 //               main window the registered message "PokoranEditorProbeRequest": a status
 //               line, "done" or "not done" (what was asked for is not there, or the request is
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "editor.h"
+#include "foreground_rules.h"
 #include "interaction.h"
 #include "probe_protocol.h"
 #include "text.h"
@@ -44,6 +50,8 @@ HMODULE Self;
 UINT RequestMessage, MarkMessage;
 HWND MainWindow;
 HHOOK SentHookHandle, PostedHookHandle;
+HHOOK ActivationHookHandle; // the Windows way's: the foreground's rules kept for the editor's activations
+bool RulesKept;
 int LostLines; // lines that could not be written to events.txt or filter.txt
 int LostMarks; // marks that could not be posted for their second round
 // The marks posted after the commands invoke posts: the last one posted, and the last taken in
@@ -377,6 +385,8 @@ Reply Status()
         why += " no hook for sent messages;";
     if (PostedHookHandle == nullptr)
         why += " no hook for posted messages;";
+    if (RulesKept && ActivationHookHandle == nullptr)
+        why += " no hook for activations, by which the editor keeps the foreground's rules;";
     if (LostLines > 0)
         why += " " + std::to_string(LostLines) + " lines lost;";
     if (LostMarks > 0)
@@ -400,6 +410,255 @@ Reply Modules()
         reply += Utf8FromWide(entry.szExePath) + "\n";
     CloseHandle(snapshot);
     return Done(reply);
+}
+
+// The foreground's rules, for the editor's own calls and activations (the Windows way).
+
+UINT PutBackMessage;
+bool EditorForeground;   // the editor's process has the foreground (WM_ACTIVATEAPP said so last)
+HWND ForegroundElsewhere; // the window that took it, as WM_ACTIVATEAPP told the editor it lost it
+std::string LastRuleLine;
+
+std::string WindowName(HWND window)
+{
+    if (window == nullptr)
+        return "none";
+    wchar_t class_name[64] = L"";
+    GetClassNameW(window, class_name, 64);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return "\"" + Utf8FromWide(WindowTitle(window)) + "\" (" + Utf8FromWide(class_name) + ", process " +
+           std::to_string(process) + ")";
+}
+
+// A line of foreground.txt; one just like the line before is not written again.
+void RuleSaid(const std::string &line)
+{
+    if (line == LastRuleLine)
+        return;
+    LastRuleLine = line;
+    if (!Append(ProbeForegroundLogName, line))
+        ++LostLines;
+}
+
+ForegroundRule EditorDecided(const char *call, HWND window, ForegroundScene scene)
+{
+    ForegroundShared *shared = ForegroundState();
+    ForegroundShared none{};
+    ForegroundAsker asker{GetCurrentProcessId()};
+    asker.debugged = IsDebuggerPresent() != 0;
+    const ForegroundRule rule = ForegroundDecided(shared ? *shared : none, scene, asker);
+    RuleSaid(std::string(Grants(rule) ? "granted " : "refused ") + call + " of " + WindowName(window) + ": " +
+             RuleName(rule));
+    return rule;
+}
+
+void GrantPassed(HWND window)
+{
+    if (ForegroundShared *shared = ForegroundState())
+        shared->granted = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
+}
+
+BOOL(WINAPI *RealSetForegroundWindow)(HWND);
+HWND(WINAPI *RealSetActiveWindow)(HWND);
+BOOL(WINAPI *RealBringWindowToTop)(HWND);
+BOOL(WINAPI *RealLockSetForegroundWindow)(UINT);
+BOOL(WINAPI *RealAllowSetForegroundWindow)(DWORD);
+
+BOOL WINAPI RoutedSetForegroundWindow(HWND window)
+{
+    if (!Grants(EditorDecided("the editor's SetForegroundWindow", window, ForegroundSceneNow())))
+        return FALSE;
+    GrantPassed(window);
+    return RealSetForegroundWindow(window);
+}
+
+HWND WINAPI RoutedSetActiveWindow(HWND window)
+{
+    if (!Grants(EditorDecided("the editor's SetActiveWindow", window, ForegroundSceneNow())))
+        return nullptr;
+    GrantPassed(window);
+    return RealSetActiveWindow(window);
+}
+
+BOOL WINAPI RoutedBringWindowToTop(HWND window)
+{
+    if (!Grants(EditorDecided("the editor's BringWindowToTop", window, ForegroundSceneNow())))
+        return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    GrantPassed(window);
+    return RealBringWindowToTop(window);
+}
+
+BOOL WINAPI RoutedLockSetForegroundWindow(UINT lock)
+{
+    ForegroundShared *shared = ForegroundState();
+    if (shared == nullptr ||
+        (lock == LSFW_LOCK && !Grants(EditorDecided("the editor's LockSetForegroundWindow", GetForegroundWindow(),
+                                                    ForegroundSceneNow()))))
+        return FALSE;
+    shared->locked_by = lock == LSFW_LOCK ? GetCurrentProcessId() : 0;
+    return TRUE;
+}
+
+BOOL WINAPI RoutedAllowSetForegroundWindow(DWORD process)
+{
+    ForegroundShared *shared = ForegroundState();
+    if (shared == nullptr ||
+        !Grants(EditorDecided("the editor's AllowSetForegroundWindow", GetForegroundWindow(), ForegroundSceneNow())))
+        return FALSE;
+    ForegroundRightGiven(*shared, process, ForegroundRule::Allowed);
+    return TRUE;
+}
+
+struct Route {
+    const char *name;
+    void **real;
+    void *routed;
+};
+
+// The editor's own modules (those of its folder: aviutl.exe, 拡張編集, the plug-ins) call these
+// through their import tables, which are pointed here.
+void RoutedImports(HMODULE module, const Route *routes, size_t count)
+{
+    auto *base = reinterpret_cast<BYTE *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+        return;
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return;
+    for (auto *import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); import->Name;
+         ++import) {
+        if (_stricmp(reinterpret_cast<const char *>(base + import->Name), "user32.dll") != 0)
+            continue;
+        for (auto *thunk = reinterpret_cast<IMAGE_THUNK_DATA *>(base + import->FirstThunk); thunk->u1.Function; ++thunk)
+            for (size_t at = 0; at < count; ++at)
+                if (thunk->u1.Function == reinterpret_cast<DWORD_PTR>(*routes[at].real)) {
+                    DWORD old = 0;
+                    if (VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old)) {
+                        thunk->u1.Function = reinterpret_cast<DWORD_PTR>(routes[at].routed);
+                        VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
+                    }
+                }
+    }
+}
+
+void RouteEditorsCalls()
+{
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const Route routes[] = {
+        {"SetForegroundWindow", reinterpret_cast<void **>(&RealSetForegroundWindow),
+         reinterpret_cast<void *>(RoutedSetForegroundWindow)},
+        {"SetActiveWindow", reinterpret_cast<void **>(&RealSetActiveWindow), reinterpret_cast<void *>(RoutedSetActiveWindow)},
+        {"BringWindowToTop", reinterpret_cast<void **>(&RealBringWindowToTop),
+         reinterpret_cast<void *>(RoutedBringWindowToTop)},
+        {"LockSetForegroundWindow", reinterpret_cast<void **>(&RealLockSetForegroundWindow),
+         reinterpret_cast<void *>(RoutedLockSetForegroundWindow)},
+        {"AllowSetForegroundWindow", reinterpret_cast<void **>(&RealAllowSetForegroundWindow),
+         reinterpret_cast<void *>(RoutedAllowSetForegroundWindow)},
+    };
+    for (const Route &route : routes)
+        *route.real = reinterpret_cast<void *>(GetProcAddress(user32, route.name));
+    wchar_t exe[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring folder = exe;
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry))
+        if (_wcsnicmp(entry.szExePath, folder.c_str(), folder.size()) == 0)
+            RoutedImports(entry.hModule, routes, sizeof routes / sizeof routes[0]);
+    CloseHandle(snapshot);
+}
+
+// The entry of the module's import table for user32's FUNCTION, found by its name, or null.
+void **ImportEntry(HMODULE module, const char *function)
+{
+    auto *base = reinterpret_cast<BYTE *>(module);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return nullptr;
+    for (auto *import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); import->Name;
+         ++import) {
+        if (_stricmp(reinterpret_cast<const char *>(base + import->Name), "user32.dll") != 0 ||
+            import->OriginalFirstThunk == 0)
+            continue;
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + import->OriginalFirstThunk);
+        auto *entries = reinterpret_cast<IMAGE_THUNK_DATA *>(base + import->FirstThunk);
+        for (size_t at = 0; names[at].u1.AddressOfData; ++at)
+            if (!IMAGE_SNAP_BY_ORDINAL(names[at].u1.Ordinal) &&
+                strcmp(reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names[at].u1.AddressOfData)->Name,
+                       function) == 0)
+                return reinterpret_cast<void **>(&entries[at].u1.Function);
+    }
+    return nullptr;
+}
+
+// The editor's own SetForegroundWindow of its main window, as aviutl.exe calls it: through its
+// import table, which the Windows way points at the rules.
+Reply OwnForeground()
+{
+    void **entry = ImportEntry(GetModuleHandleW(nullptr), "SetForegroundWindow");
+    if (entry == nullptr)
+        return NotDone("aviutl.exe does not import SetForegroundWindow\n");
+    const auto call = reinterpret_cast<BOOL(WINAPI *)(HWND)>(*entry);
+    return Done("returned " + std::to_string(call(MainWindow)) + "\n");
+}
+
+// Every activation of the editor's windows, also the system's (a dialog shown, a window
+// destroyed and the next one activated): while another process has the foreground, only as the
+// rules grant it. A refused one is undone as Windows never did it: the window stays behind, and
+// the foreground goes back to the window that has it (Wine has given it to the editor already).
+LRESULT CALLBACK ActivationHook(int code, WPARAM wparam, LPARAM lparam)
+{
+    if (code == HCBT_ACTIVATE && wparam != 0 && RulesKept && !EditorForeground) {
+        const HWND window = reinterpret_cast<HWND>(wparam);
+        ForegroundShared *shared = ForegroundState();
+        if (shared != nullptr && shared->granted == static_cast<DWORD>(wparam)) {
+            shared->granted = 0; // granted to whoever asked for it, as said there
+        } else {
+            // The foreground as it was: the window that took it from the editor.
+            ForegroundScene scene;
+            if (IsWindow(ForegroundElsewhere) && IsWindowVisible(ForegroundElsewhere) &&
+                ForegroundElsewhere != GetDesktopWindow())
+                GetWindowThreadProcessId(ForegroundElsewhere, &scene.foreground);
+            scene.menu_open = MenuOpenNow();
+            if (!Grants(EditorDecided("the activation of its window (the system's, as it shows or activates it)",
+                                      window, scene))) {
+                RuleSaid("  " + WindowName(window) + " stays behind; the foreground stays with " +
+                         WindowName(ForegroundElsewhere));
+                PostThreadMessageW(GetCurrentThreadId(), PutBackMessage, 0, 0);
+                return 1;
+            }
+        }
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// The editor's windows as the sent messages tell them: its process's foreground, the window
+// activated last and the focus.
+void ActivationSeen(const CWPSTRUCT &message)
+{
+    ForegroundShared *shared = ForegroundState();
+    if (message.message == WM_ACTIVATEAPP) {
+        EditorForeground = message.wParam != 0;
+        if (!EditorForeground) {
+            const HWND foreground = GetForegroundWindow();
+            DWORD process = 0;
+            GetWindowThreadProcessId(foreground, &process);
+            if (process != GetCurrentProcessId())
+                ForegroundElsewhere = foreground;
+        }
+    } else if (message.message == WM_ACTIVATE && LOWORD(message.wParam) != WA_INACTIVE && shared != nullptr) {
+        shared->editor_active = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(message.hwnd));
+    } else if (message.message == WM_SETFOCUS && shared != nullptr) {
+        shared->editor_focus = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(message.hwnd));
+    }
 }
 
 struct Request {
@@ -458,6 +717,27 @@ const Request Requests[] = {
      [](const std::vector<std::wstring> &) { return WorkAreas(); }},
     {"errormode", "", "the process's error mode, as GetErrorMode gives it, in hexadecimal",
      [](const std::vector<std::wstring> &) { return ErrorMode(); }},
+    {"foreground", "",
+     "calls the editor's own SetForegroundWindow of its main window through aviutl.exe's import table (in the "
+     "Windows way routed through the foreground's rules): \"returned RESULT\"",
+     [](const std::vector<std::wstring> &) { return OwnForeground(); }},
+    {"raise", "",
+     "raises the main window with SetWindowPos, without SWP_NOACTIVATE: the system activates it (in the Windows "
+     "way only as the foreground's rules grant it): \"raised\"",
+     [](const std::vector<std::wstring> &) {
+         return SetWindowPos(MainWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE)
+                    ? Done("raised\n")
+                    : NotDone("SetWindowPos failed (error " + std::to_string(GetLastError()) + ")\n");
+     }},
+    {"focus", "HANDLE",
+     "the keyboard focus put on the editor's window HANDLE (a number), where the editor had it: \"focused\"",
+     [](const std::vector<std::wstring> &words) {
+         const HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(wcstoul(words[0].c_str(), nullptr, 10)));
+         if (!IsWindow(window) || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+             return NotDone("no window of the editor's thread\n");
+         SetFocus(window);
+         return GetFocus() == window ? Done("focused\n") : NotDone("the focus is elsewhere\n");
+     }},
     {"modules", "", "the modules loaded in the editor's process, one full path a line",
      [](const std::vector<std::wstring> &) { return Modules(); }},
     {"menu", "PATH", "the items of the menu at PATH (empty: the menu bar): \"TEXT\\tID\\tSTATE\"",
@@ -585,6 +865,9 @@ LRESULT CALLBACK SentHook(int code, WPARAM wparam, LPARAM lparam)
                 NoteFilter("shown", message->hwnd);
             else if (position->flags & SWP_HIDEWINDOW)
                 NoteFilter("hidden", message->hwnd);
+        } else if (message->message == WM_ACTIVATEAPP || message->message == WM_ACTIVATE ||
+                   message->message == WM_SETFOCUS) {
+            ActivationSeen(*message);
         } else if (RequestMessage != 0 && message->message == RequestMessage) {
             MainWindow = message->hwnd;
             AnswerRequest(message->wParam);
@@ -605,6 +888,9 @@ LRESULT CALLBACK PostedHook(int code, WPARAM wparam, LPARAM lparam)
             else if (!PostMessageW(message->hwnd, MarkMessage, 2, message->lParam))
                 ++LostMarks;
         }
+        if (PutBackMessage != 0 && message->message == PutBackMessage && message->hwnd == nullptr &&
+            IsWindow(ForegroundElsewhere) && RealSetForegroundWindow != nullptr)
+            RealSetForegroundWindow(ForegroundElsewhere);
         if (message->message == WM_COMMAND)
             NoteCommand(Did::Posted, message->hwnd, message->wParam, message->lParam,
                         Receipt::NotSeen);
@@ -628,6 +914,18 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeEntryHook(int code, WPARA
         MarkMessage = RegisterWindowMessageW(ProbeMarkMessageName);
         SentHookHandle = SetWindowsHookExW(WH_CALLWNDPROC, SentHook, Self, GetCurrentThreadId());
         PostedHookHandle = SetWindowsHookExW(WH_GETMESSAGE, PostedHook, Self, GetCurrentThreadId());
+        // In the Windows way the editor keeps the foreground's rules too.
+        const HWND foreground = GetForegroundWindow();
+        DWORD process = 0;
+        GetWindowThreadProcessId(foreground, &process);
+        EditorForeground = process == GetCurrentProcessId();
+        ForegroundElsewhere = EditorForeground ? nullptr : foreground;
+        RulesKept = ForegroundRulesInForce() && ForegroundState() != nullptr;
+        if (RulesKept) {
+            PutBackMessage = RegisterWindowMessageW(L"PokoranEditorProbeForegroundBack");
+            RouteEditorsCalls();
+            ActivationHookHandle = SetWindowsHookExW(WH_CBT, ActivationHook, Self, GetCurrentThreadId());
+        }
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }

@@ -73,6 +73,9 @@ const char ProbeNotDone[] = "not done\n";
 const wchar_t ProbeLogName[] = L"events.txt";
 // What became of the module's filter windows, a line each: "shown TITLE", "hidden TITLE".
 const wchar_t ProbeFilterLogName[] = L"filter.txt";
+// In the Windows way, what the foreground's rules decided of the editor's own calls and
+// activations, a line each: "granted|refused CALL of WINDOW: RULE" (foreground_rules.h).
+const wchar_t ProbeForegroundLogName[] = L"foreground.txt";
 
 inline std::wstring ProbeFolder()
 {

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "desktop.h"
+#include "foreground_rules.h"
 #include "session.h"
 #include "text.h"
 
@@ -163,6 +164,66 @@ HWND OtherProgramOver(const RECT &caption)
     return nullptr;
 }
 
+// Who may set the foreground window (foreground_rules.h), as a table: each of Windows' rules
+// that grants, each that refuses before them, and the rights an input elsewhere takes away.
+void ForegroundRulesTable()
+{
+    const DWORD asker = 10, other = 20, editor = 30;
+    const auto shared_with = [](DWORD last_input, DWORD right, ForegroundRule kind, DWORD locked_by) {
+        ForegroundShared shared{};
+        shared.last_input = last_input;
+        if (right != 0)
+            ForegroundRightGiven(shared, right, kind);
+        shared.locked_by = locked_by;
+        return shared;
+    };
+    const ForegroundRule none = ForegroundRule::NoneApplies;
+    const struct {
+        const char *what;
+        ForegroundShared shared;
+        ForegroundScene scene;
+        ForegroundAsker asker;
+        ForegroundRule rule;
+    } cases[] = {
+        {"no window has the foreground", shared_with(0, 0, none, 0), {0}, {asker}, ForegroundRule::NoForeground},
+        {"the foreground window's process", shared_with(other, 0, none, 0), {asker}, {asker}, ForegroundRule::Foreground},
+        {"its input attached to the foreground thread's", shared_with(0, 0, none, 0), {other}, {asker, true},
+         ForegroundRule::Attached},
+        {"it received the last input", shared_with(asker, 0, none, 0), {other}, {asker}, ForegroundRule::LastInput},
+        {"it sent the last input, another received it", shared_with(editor, 0, none, 0), {other}, {asker}, none},
+        {"started by the foreground process", shared_with(other, asker, ForegroundRule::Started, 0), {other}, {asker},
+         ForegroundRule::Started},
+        {"AllowSetForegroundWindow passed it on", shared_with(other, asker, ForegroundRule::Allowed, 0), {other},
+         {asker}, ForegroundRule::Allowed},
+        {"being debugged", shared_with(0, 0, none, 0), {other}, {asker, false, true}, ForegroundRule::Debugged},
+        {"none of them: the lock time-out never expires", shared_with(0, 0, none, 0), {other}, {asker}, none},
+        {"locked by another process, though it received the last input", shared_with(asker, 0, none, other),
+         {other}, {asker}, ForegroundRule::Locked},
+        {"locked by itself", shared_with(asker, 0, none, asker), {other}, {asker}, ForegroundRule::LastInput},
+        {"a menu open, though it received the last input", shared_with(asker, 0, none, 0), {other, true}, {asker},
+         ForegroundRule::MenuOpen},
+        {"a menu open and no foreground window", shared_with(0, 0, none, 0), {0, true}, {asker}, ForegroundRule::MenuOpen},
+    };
+    for (const auto &row : cases) {
+        const ForegroundRule rule = ForegroundDecided(row.shared, row.scene, row.asker);
+        Expect(std::string("the foreground's rules: ") + row.what + ": " + RuleName(row.rule),
+               rule == row.rule ? Holding() : NotHolding(std::string("decided ") + RuleName(rule)));
+    }
+    // A right is lost at the first input that goes to another process, and kept at one to itself.
+    ForegroundShared shared = shared_with(0, asker, ForegroundRule::Started, 0);
+    ForegroundInputTo(shared, asker, false);
+    const ForegroundRule kept = ForegroundDecided(shared, {other}, {asker});
+    shared.locked_by = other;
+    ForegroundInputTo(shared, editor, true);
+    const ForegroundRule lost = ForegroundDecided(shared, {other}, {asker});
+    Expect("the foreground's rules: a started process's right kept at an input to itself, lost at one to another, "
+           "and a click releases the lock",
+           kept == ForegroundRule::LastInput && lost == none && shared.locked_by == 0 && shared.last_input == editor
+               ? Holding()
+               : NotHolding(std::string("after the input to itself: ") + RuleName(kept) + "; after the click elsewhere: " +
+                            RuleName(lost)));
+}
+
 // The point a caption click aims at: one of the window's own caption, beside a window over a
 // part of it (拡張編集's, a dialog) and beside a part that WM_NCHITTEST says is no caption (a
 // button), and none, naming why, where one or the other takes it all. The windows are topmost,
@@ -253,6 +314,7 @@ void SelfTest()
     CheckPlaces();
     WaitsNameTheirConditions();
     LineReading();
+    ForegroundRulesTable();
     CaptionPoints();
     RequireFailing("a known difference whose check holds fails, as gone",
                   [] { Require("a check that holds", Holding(), KnownIn(true, "known not to hold here")); },

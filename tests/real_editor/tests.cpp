@@ -288,7 +288,7 @@ void PlaybackWindowFocused()
     PlaybackBesideMain();
     ClickWindow(Window::Playback, 50, 40); // its picture: the playback window takes the focus, and plays
     Require("a click on the playback window's picture plays", Wait(10, {FrameAfter(1)}));
-    Require("the playback window is in the foreground", Now({Foreground(Window::Playback)}));
+    Require("the playback window is in the foreground", Wait(5, {Foreground(Window::Playback)}));
     Press({key::Space});
     const unsigned first_held = Require("Space pauses", Wait(10, {PausedBetween(1)})).frame;
     Press({key::ShiftSpace});
