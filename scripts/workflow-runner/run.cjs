@@ -93,17 +93,32 @@ const github = {
 // (@actions/workflow-parser), whose errors fail the run before any job starts, as GitHub
 // refuses such a file; its data then walked as the yaml package gives it, since the reader's
 // template keeps every value as a token of its own.
+// A file the reader found no error in is remembered by the hash of its bytes and of the packages'
+// list (beside the packages, in "checked"), so that the next run of the same bytes need not load
+// the reader again: its verdict on them cannot change. A refused file is read again every time.
 const loaded = new Map();
 let parser = null;
+const checked = path.join(modules, '..', 'checked');
+const packagesList = fs.readFileSync(path.join(__dirname, 'packages.txt'));
 async function check(file) {
   if (loaded.has(file)) return loaded.get(file);
   const content = fs.readFileSync(file, 'utf8');
   const name = path.relative(source, file);
-  const trace = { info() {}, verbose() {}, error() {} };
-  const parsed = parser.parseWorkflow({ name, content }, trace);
-  const template = await parser.convertWorkflowTemplate(parsed.context, parsed.value);
-  const errors = [...(template.errors || []), ...parsed.context.errors.getErrors()]
-    .map((e) => e.Message || e.message).filter((m, i, all) => all.indexOf(m) === i);
+  const mark = path.join(checked, crypto.createHash('sha256').update(packagesList).update('\0')
+    .update(name).update('\0').update(content).digest('hex'));
+  let errors = [];
+  if (!fs.existsSync(mark)) {
+    if (!parser) parser = await import(pathToFileURL(path.join(modules, '@actions', 'workflow-parser', 'dist', 'index.js')).href);
+    const trace = { info() {}, verbose() {}, error() {} };
+    const parsed = parser.parseWorkflow({ name, content }, trace);
+    const template = await parser.convertWorkflowTemplate(parsed.context, parsed.value);
+    errors = [...(template.errors || []), ...parsed.context.errors.getErrors()]
+      .map((e) => e.Message || e.message).filter((m, i, all) => all.indexOf(m) === i);
+    if (!errors.length) {
+      fs.mkdirSync(checked, { recursive: true });
+      fs.writeFileSync(mark, `${name}\n`);
+    }
+  }
   const workflow = YAML.parse(content);
   loaded.set(file, { workflow, errors });
   // The workflows of this repository that its jobs call: GitHub reads them before the run too.
@@ -678,7 +693,6 @@ function summary() {
   if (typeof require('module').register !== 'function') die(`Node ${process.version} cannot load GitHub's packages here: module.register needs Node 18.19 or later`);
   require('module').register(pathToFileURL(path.join(__dirname, 'json-modules.mjs')).href);
   await expressions.load(modules);
-  parser = await import(pathToFileURL(path.join(modules, '@actions', 'workflow-parser', 'dist', 'index.js')).href);
   await check(workflowFile);
   const refused = [...loaded].filter(([, l]) => l.errors.length);
   if (refused.length) {
