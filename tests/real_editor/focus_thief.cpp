@@ -1,13 +1,6 @@
 // focus-thief: a small window of another process on the Windows way's one desktop, as a
 // runner's console is there, that takes the foreground at intervals during the whole run, as
-// others report the runner's consoles do during GUI tests. It keeps the foreground's rules
-// (foreground_rules.h) as a console newly started by the foreground process would: it may take
-// the foreground at each of its turns, but not while the foreground is locked or a menu is
-// open. It lets a turn pass while a key or a click the program sends is being taken. It counts all
-// three in the rules' shared state; the sessions report them, and how often they took the
-// foreground back. It sits at the work area's bottom left, where no test clicks, and, once
-// minimized, stays so: it takes the foreground all the same, as a console minimized does. It
-// runs until its Wine server ends.
+// others report the runner's consoles do during GUI tests. It runs until its Wine server ends.
 #include <windows.h>
 
 #include "foreground_rules.h"
@@ -27,6 +20,11 @@ UINT NextTurn()
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    // It keeps the foreground's rules (foreground_rules.h) as a console newly started by the
+    // foreground process would: it may take the foreground at each of its turns, but not while the
+    // foreground is locked or a menu is open. It lets a turn pass while a key or a click the
+    // program sends is being taken. It counts all three in the rules' shared state; the sessions
+    // report them, and how often they took the foreground back.
     if (message == WM_TIMER && wparam == Turn) {
         SetTimer(window, Turn, NextTurn(), nullptr);
         ForegroundShared *shared = ForegroundState();
@@ -66,6 +64,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t *, int)
     kind.hInstance = instance;
     kind.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     kind.lpszClassName = ClassName;
+    // It sits at the work area's bottom left, where no test clicks, and, once minimized, stays so:
+    // it takes the foreground all the same, as a console minimized does.
     RECT work{0, 0, 1024, 728};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     if (!RegisterClassW(&kind) || ForegroundState() == nullptr)

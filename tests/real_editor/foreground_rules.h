@@ -2,20 +2,6 @@
 // place for every process of a session: the test program (desktop.cpp), the editor, whose own
 // calls the probe routes here (probe.cpp), and the focus thief (focus_thief.cpp). Wine lets
 // every process set it; in the Windows way (POKORAN_FOREGROUND=windows) each asks here first.
-//
-// The page's rules: all of: a desktop application, no lock (LockSetForegroundWindow), no menu
-// active; and one of: the lock time-out expired, the foreground process, started by it, no
-// foreground window, received the last input event, being debugged. Kept here so:
-//   - "the last input" is what the program keeps itself: the process whose window received the
-//     last key or click the program sent (GetLastInputInfo is not read: under Wine, SendInput
-//     gives it a time of its own);
-//   - the foreground process includes a thread whose input is attached to the foreground
-//     thread's (AttachThreadInput: the two then share one input state);
-//   - a started process's right, and one passed on with AllowSetForegroundWindow, is lost at
-//     the first input that goes to another process: stricter than Windows may be;
-//   - the lock time-out is taken as never expired: stricter than Windows, which grants every
-//     process the foreground 200 s after the last input;
-//   - a lock is released by LSFW_UNLOCK and by a click, as the page says the system does.
 #pragma once
 
 #include <windows.h>
@@ -107,6 +93,11 @@ struct ForegroundScene {
     bool menu_open = false;
 };
 
+// The page's rules: all of: a desktop application, no lock (LockSetForegroundWindow), no menu
+// active; and one of: the lock time-out expired, the foreground process, started by it, no
+// foreground window, received the last input event, being debugged.
+// The lock time-out is taken as never expired: stricter than Windows, which grants every process
+// the foreground 200 s after the last input.
 // The rule that decides whether the asker may set the foreground window now.
 inline ForegroundRule ForegroundDecided(const ForegroundShared &shared, const ForegroundScene &scene,
                                         const ForegroundAsker &asker)
@@ -119,6 +110,8 @@ inline ForegroundRule ForegroundDecided(const ForegroundShared &shared, const Fo
         return ForegroundRule::NoForeground;
     if (scene.foreground == asker.process)
         return ForegroundRule::Foreground;
+    // The foreground process includes a thread whose input is attached to the foreground thread's
+    // (AttachThreadInput: the two then share one input state).
     if (asker.attached)
         return ForegroundRule::Attached;
     if (shared.last_input == asker.process)
@@ -144,6 +137,12 @@ inline void ForegroundRightGiven(ForegroundShared &shared, DWORD process, Foregr
     shared.right_kinds[free] = static_cast<DWORD>(kind);
 }
 
+// "The last input" is what the program keeps itself: the process whose window received the last
+// key or click the program sent. GetLastInputInfo is not read: under Wine, SendInput gives it a
+// time of its own.
+// A started process's right, and one passed on with AllowSetForegroundWindow, is lost at the
+// first input that goes to another process: stricter than Windows may be.
+// A lock is released by LSFW_UNLOCK and by a click, as the page says the system does.
 // An input that goes to the process's window: it received the last input; every right of
 // another process is lost (returned: how many); a click releases the lock.
 inline int ForegroundInputTo(ForegroundShared &shared, DWORD receiver, bool click)

@@ -1,16 +1,7 @@
 // The harness of the tests in the real editor. A test says what must hold in one way: every
 // step that looks at the editor gives a Found, and a check, one line of the test's report,
 // prints "FILE:LINE: ok: WHAT" or "FILE:LINE: FAILED: WHAT: what was seen" (or "todo", at a
-// known difference). As GoogleTest's ASSERT_* and EXPECT_*, Require ends the test at a failure;
-// Expect records it and goes on, for an observation after which the test can still see more (a
-// row of the shortcut-key dialog, a menu's texts). A test ends with "N checks, M failed", then
-// "passed: TEST" or "todo: TEST, ..." (main.cpp). The lines go to standard output, in UTF-8, as
-// the test runs.
-//
-// A check made inside a shared step is reported at the test's own line first, then at the
-// step's, "tests.cpp:LINE › steps.cpp:LINE: ok: WHAT", as Wine's winetest_push_context does
-// (docs/real-editor.md shows a run's lines). A step takes the line it was called from as its
-// last parameter, `Caller caller = Here()`, and holds a Step for as long as it runs.
+// known difference). The lines go to standard output, in UTF-8, as the test runs.
 #pragma once
 
 #include <windows.h>
@@ -41,6 +32,10 @@ inline Found HoldingFrame(unsigned frame) { return {true, "", "", frame}; }
 inline Found HoldingRect(const RECT &rect) { return {true, "", "", 0, rect}; }
 inline Found NotHolding(std::string seen) { return {false, std::move(seen)}; }
 
+// A check made inside a shared step is reported at the test's own line first, then at the
+// step's, "tests.cpp:LINE › steps.cpp:LINE: ok: WHAT", as Wine's winetest_push_context does
+// (docs/real-editor.md shows a run's lines). A step takes the line it was called from as its
+// last parameter, `Caller caller = Here()`, and holds a Step for as long as it runs.
 // The line a shared step was called from.
 typedef std::source_location Caller;
 inline Caller Here(Caller caller = Caller::current()) { return caller; }
@@ -64,6 +59,9 @@ struct Known {
 };
 inline Known KnownIn(bool applies, const char *why) { return {applies, why}; }
 
+// As GoogleTest's ASSERT_* and EXPECT_*, Require ends the test at a failure. Expect records it
+// and goes on, for an observation after which the test can still see more (a row of the
+// shortcut-key dialog, a menu's texts).
 // "ok: WHAT", giving what was found; or "FAILED: WHAT: SEEN", and the test ends. Where a known
 // difference applies and the check does not hold: "todo: WHAT: SEEN (WHY)", and the test
 // ends there, neither passed nor failed: "todo" (main.cpp), counted apart from the passed.
@@ -94,6 +92,7 @@ struct CheckCount {
     int made = 0, failed = 0, todo = 0;
 };
 CheckCount Checks();
+// A test ends with "N checks, M failed", then "passed: TEST" or "todo: TEST, ..." (main.cpp).
 // "N checks, M failed" (", K todo").
 std::string CheckSummary();
 

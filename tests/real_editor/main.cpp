@@ -1,40 +1,8 @@
 // editor-tests: the tests in the real editor, one a run, a Windows program that runs the same on
-// Windows and under Wine.
-//
-//   editor-tests --list
-//       the tests, one a line: the name, and " exedit" for those that have 拡張編集
-//   editor-tests --diagnose
-//       the machine as the tests meet it (diagnosis.h): its system, this program's integrity
-//       level, session and desktop, the screen, the code page and locales, the Japanese fonts,
-//       and every visible top-level window
-//   editor-tests --desktop PATH
-//       a picture of the whole screen, as a BMP file
-//   editor-tests --costs
-//       CTest's list of the tests (tests.txt), one a line: the name and the cost
-//   editor-tests --table
-//       the tests' table for the developers' guide, a Markdown row a test
-//   editor-tests --self-test
-//       the tests of the program's own parts that need no editor (self_test.h)
-//   editor-tests --error-mode [MODE]
-//       the program's error mode as it started and once it cleared SEM_NOGPFAULTERRORBOX; with
-//       MODE (hexadecimal), it is given that mode first, as CTest's job gives it on Windows
-//       (Wine passes none on to a child), for the test of the clearing (session.h)
-//   editor-tests --windows
-//       every visible top-level window of other programs, one a line (title, class, process)
-//   editor-tests --clear-desktop
-//       the same, then each of those windows minimized but the shell's, a line for each
+// Windows and under Wine. Each mode is explained beside its branch in wmain.
+//   editor-tests --list | --diagnose | --desktop PATH | --costs | --table | --self-test
+//   editor-tests --error-mode [MODE] | --windows | --clear-desktop
 //   editor-tests --module PATH --video PATH --kept FOLDER [--pictures FOLDER] TEST
-//       runs the test TEST with the module and the test video given; a failed session keeps
-//       its screen and logs in FOLDER\TEST (a relative path is taken from the current folder);
-//       with --pictures, TEST is "pictures": the README's pictures, taken into that FOLDER
-//
-// The editor's parts come from the environment, as Windows paths: POKORAN_AVIUTL (aviutl.exe),
-// POKORAN_EXEDIT (the folder of exedit.auf and its companions), POKORAN_HOST_FILES (a folder of
-// files put beside aviutl.exe, patch.aul say). Without the editor, or 拡張編集 for a test that
-// has it, the test is skipped (exit 77), unless POKORAN_REQUIRE_EDITOR is 1: then it fails.
-// A test ends with "N checks, M failed" (", K todo"), then "passed: TEST", or "todo: TEST, ..."
-// where it met a known difference (harness.h). Exits 0 when the test passed or is todo, 1 when it
-// failed, 2 for a command line or a part it cannot use.
 #include <windows.h>
 
 #include <stdio.h>
@@ -72,6 +40,7 @@ bool Exists(const std::wstring &path, bool folder)
     return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
 }
 
+// A command line it cannot use exits 2.
 int Usage()
 {
     printf("usage: editor-tests --list | --table | --diagnose | --desktop PATH | --self-test | --windows | --clear-desktop\n"
@@ -91,6 +60,7 @@ int NotAtHand(const std::string &what)
     return 77;
 }
 
+// A part it cannot use: exit 2.
 int Unusable(const char *variable, const std::wstring &value, const char *why)
 {
     printf("%s is %s, which %s\n", variable, Utf8FromWide(value).c_str(), why);
@@ -112,6 +82,9 @@ std::vector<std::string> OtherProgramsWindows()
 
 int wmain(int argc, wchar_t **argv)
 {
+    // --error-mode [MODE]: the program's error mode as it started, and once it cleared
+    // SEM_NOGPFAULTERRORBOX. MODE (hexadecimal) is given first, as CTest's job gives it on Windows
+    // (Wine passes none on to a child). It is for the test of the clearing (session.h).
     // The mode a job would give this program: only for the test of what follows.
     if (argc == 3 && wcscmp(argv[1], L"--error-mode") == 0)
         SetErrorMode(static_cast<UINT>(wcstoul(argv[2], nullptr, 16)));
@@ -122,6 +95,9 @@ int wmain(int argc, wchar_t **argv)
                ErrorModeText(GetErrorMode()).c_str());
         return 0;
     }
+    // --windows: every visible top-level window of other programs, one a line (title, class,
+    // process). --clear-desktop: the same, then each of those windows minimized but the shell's, a
+    // line for each.
     if (argc == 2 && (wcscmp(argv[1], L"--windows") == 0 || wcscmp(argv[1], L"--clear-desktop") == 0)) {
         const std::vector<std::string> others = OtherProgramsWindows();
         printf("%zu visible windows of other programs, the topmost first (* the foreground one):\n", others.size());
@@ -137,30 +113,38 @@ int wmain(int argc, wchar_t **argv)
         }
         return 0;
     }
+    // --list: the tests, one a line: the name, and " exedit" for those that have 拡張編集.
     if (argc == 2 && wcscmp(argv[1], L"--list") == 0) {
         for (const EditorTest &test : EditorTests())
             printf("%s%s\n", test.name, test.needs == Needs::Exedit ? " exedit" : "");
         return 0;
     }
+    // --diagnose: the machine as the tests meet it (diagnosis.h). That is its system, this
+    // program's integrity level, session and desktop, the screen, the code page and locales, the
+    // Japanese fonts, and every visible top-level window.
     if (argc == 2 && wcscmp(argv[1], L"--diagnose") == 0) {
         printf("%s", Diagnosis().c_str());
         return 0;
     }
+    // --desktop PATH: a picture of the whole screen, as a BMP file.
     if (argc == 3 && wcscmp(argv[1], L"--desktop") == 0) {
         const bool written = WriteScreen(argv[2], nullptr);
         printf("%s: %s\n", Utf8FromWide(argv[2]).c_str(), written ? "the whole screen" : "cannot write it");
         return written ? 0 : 1;
     }
+    // --costs: CTest's list of the tests (tests.txt), one a line: the name and the cost.
     if (argc == 2 && wcscmp(argv[1], L"--costs") == 0) {
         for (const EditorTest &test : EditorTests())
             printf("%s %u\n", test.name, test.cost);
         return 0;
     }
+    // --table: the tests' table for the developers' guide, a Markdown row a test.
     if (argc == 2 && wcscmp(argv[1], L"--table") == 0) {
         for (const EditorTest &test : EditorTests())
             printf("| `real_editor_%s` | %s |\n", test.name, test.description);
         return 0;
     }
+    // --self-test: the tests of the program's own parts that need no editor (self_test.h).
     if (argc == 2 && wcscmp(argv[1], L"--self-test") == 0) {
         bool ended = false;
         try {
@@ -171,6 +155,9 @@ int wmain(int argc, wchar_t **argv)
         printf("%s\n", CheckSummary().c_str());
         return ended || Checks().failed > 0 ? 1 : 0;
     }
+    // --module PATH --video PATH --kept FOLDER TEST runs the test TEST with the module and the test
+    // video given. A failed session keeps its screen and logs in FOLDER\TEST.
+    // With --pictures, TEST is "pictures": the README's pictures, taken into that FOLDER.
     SessionFiles files;
     std::wstring pictures;
     int at = 1;
@@ -182,6 +169,7 @@ int wmain(int argc, wchar_t **argv)
                                                                       : nullptr;
         if (option == nullptr)
             return Usage();
+        // A relative path is taken from the current folder.
         wchar_t full[MAX_PATH];
         const DWORD length = GetFullPathNameW(argv[at + 1], MAX_PATH, full, nullptr);
         *option = length > 0 && length < MAX_PATH ? full : argv[at + 1];
@@ -202,6 +190,10 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
 
+    // The editor's parts come from the environment, as Windows paths: POKORAN_AVIUTL (aviutl.exe),
+    // POKORAN_EXEDIT (the folder of exedit.auf and its companions), POKORAN_HOST_FILES (a folder of
+    // files put beside aviutl.exe, patch.aul say). Without the editor, or 拡張編集 for a test that
+    // has it, the test is skipped (exit 77), unless POKORAN_REQUIRE_EDITOR is 1: then it fails.
     files.aviutl = Variable(L"POKORAN_AVIUTL");
     files.exedit = Variable(L"POKORAN_EXEDIT");
     files.host_files = Variable(L"POKORAN_HOST_FILES");
@@ -236,6 +228,9 @@ int wmain(int argc, wchar_t **argv)
     }
     const bool failed = (ended && !todo) || Checks().failed > 0;
     SessionEnd(failed);
+    // A test ends with "N checks, M failed" (", K todo"), then "passed: TEST", or "todo: TEST, ..."
+    // where it met a known difference (harness.h). It exits 0 when the test passed or is todo, 1
+    // when it failed.
     printf("%s\n", CheckSummary().c_str());
     // A test that met a known difference is "todo", as Wine's tests count todo_wine: it exits 0,
     // and the test command and the workflow's summary count it apart from those that passed.

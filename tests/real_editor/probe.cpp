@@ -1,24 +1,7 @@
 // editor-probe.dll: the tests' eyes inside the editor. The test program loads it into the
 // editor's user-interface thread with a window hook; the probe then hooks that thread itself,
 // pins itself in the process and stays for as long as the editor runs.
-//
-// It writes, in the folder named by POKORAN_PROBE_DIR (in the editor's environment):
-//   events.txt  one line for each WM_COMMAND that reaches the playback window, as ArrivalLine
-//               (interaction.h) writes it: "sent WPARAM LPARAM same-thread|other-thread" or
-//               "posted WPARAM LPARAM"
-//   filter.txt  one line for each showing and hiding of one of the module's filter windows,
-//               "shown TITLE" or "hidden TITLE"
-//   foreground.txt
-//               in the Windows way, a line for each grant and refusal of the editor's own
-//               SetForegroundWindow, SetActiveWindow, BringWindowToTop, LockSetForegroundWindow
-//               and AllowSetForegroundWindow (routed through the rules, foreground_rules.h), and of
-//               each activation of its windows while another process has the foreground
-//   reply.txt   the answer to the request in request.txt, made when the test program sends the
-//               main window the registered message "PokoranEditorProbeRequest": a status
-//               line, "done" or "not done" (what was asked for is not there, or the request is
-//               not known), then the answer
-// A request is one line, UTF-8: a verb of the table at the end, a space, and its words,
-// separated by tabs; menu paths have "/" between the levels.
+// It writes its files in the folder named by POKORAN_PROBE_DIR (in the editor's environment).
 #include <windows.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -431,6 +414,10 @@ std::string WindowName(HWND window)
            std::to_string(process) + ")";
 }
 
+// foreground.txt, in the Windows way: a line for each grant and refusal of the editor's own
+// SetForegroundWindow, SetActiveWindow, BringWindowToTop, LockSetForegroundWindow and
+// AllowSetForegroundWindow (routed through the rules, foreground_rules.h). And a line for each
+// activation of its windows while another process has the foreground.
 // A line of foreground.txt; one just like the line before is not written again.
 void RuleSaid(const std::string &line)
 {
@@ -704,6 +691,8 @@ Reply ErrorMode()
     return Done(hex);
 }
 
+// A request is one line, UTF-8: a verb of this table, a space, and its words, separated by tabs.
+// Menu paths have "/" between the levels.
 const Request Requests[] = {
     {"ping", "", "\"ready\"", [](const std::vector<std::wstring> &) { return Done("ready\n"); }},
     {"status", "",
@@ -808,6 +797,9 @@ Reply Answer(const std::string &request)
     return NotDone("no request \"" + verb + "\"; the probe's requests:" + verbs + "\n");
 }
 
+// reply.txt: the answer to the request in request.txt, made when the test program sends the main
+// window the registered message "PokoranEditorProbeRequest". It is a status line, "done" or "not
+// done" (what was asked for is not there, or the request is not known), then the answer.
 // Answers the request of number `number`; one of another (a message that came after its asker
 // stopped waiting for it) is not done twice.
 void AnswerRequest(WPARAM number)
@@ -831,6 +823,9 @@ void AnswerRequest(WPARAM number)
     }
 }
 
+// events.txt: one line for each WM_COMMAND that reaches the playback window, as ArrivalLine
+// (interaction.h) writes it: "sent WPARAM LPARAM same-thread|other-thread" or "posted WPARAM
+// LPARAM".
 void NoteCommand(Did did, HWND window, WPARAM wparam, LPARAM lparam, Receipt received)
 {
     if (IsPlaybackWindow(window) && !Append(ProbeLogName, ArrivalLine(did, wparam, lparam, received)))
@@ -845,6 +840,8 @@ bool IsFilterWindow(HWND window)
     return wcscmp(class_name, L"AviUtl") == 0 && GetMenu(window) == nullptr && IsFilterTitle(WindowTitle(window));
 }
 
+// filter.txt: one line for each showing and hiding of one of the module's filter windows,
+// "shown TITLE" or "hidden TITLE".
 void NoteFilter(const char *what, HWND window)
 {
     if (IsFilterWindow(window) && !Append(ProbeFilterLogName, what + (" " + Utf8FromWide(WindowTitle(window)))))

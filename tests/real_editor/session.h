@@ -1,14 +1,6 @@
 // One session of the editor: a folder of its own for each test (aviutl.exe, the module in
 // plugins\, 拡張編集 and the host files beside it, as a test asks), the editor started there as a
 // user starts it, in a job that ends it with the test, and ended, or quit as a user quits it.
-// It is the same on Windows and under Wine: the program that runs the tests is a Windows program,
-// and starts the editor as Windows programs do; what only Linux needs (an X display, a Wine
-// server) is had before it starts, by tests/real_editor/run.
-//
-// Every start checks, before the test goes on, that the editor runs in code page 932 (the
-// module's texts are code page 932 bytes), that the probe is in and watching, and that the
-// editor loaded each module of its folder that it must: 拡張編集 where the test has it, and every
-// plug-in among the host files (patch.aul, say).
 #pragma once
 
 #include <windows.h>
@@ -42,11 +34,18 @@ struct Start {
     bool video = false; // the test video opened
 };
 
+// It is the same on Windows and under Wine: the program that runs the tests is a Windows program,
+// and starts the editor as Windows programs do. What only Linux needs (an X display, a Wine
+// server) is had before it starts, by tests/real_editor/run.
 // Begins the session of the test NAME; `exedit`: the test has 拡張編集.
 void SessionBegin(const SessionFiles &files, const std::string &name, bool exedit);
 // Ends it: a failed session keeps its screen and logs; the editor is ended, its folder removed.
 void SessionEnd(bool failed);
 
+// Every start checks, before the test goes on, that the editor runs in code page 932 (the
+// module's texts are code page 932 bytes), that the probe is in and watching, and that the
+// editor loaded each module of its folder that it must: 拡張編集 where the test has it, and every
+// plug-in among the host files (patch.aul, say).
 // The editor's first start, in a folder laid out afresh: it starts and is waited for, within one
 // minute, until its main window shows, it waits for input (a dialog it shows while it starts is
 // up by then), and the probe is in and watching; then the checks above are made, each with a

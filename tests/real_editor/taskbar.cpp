@@ -1,11 +1,6 @@
 // taskbar: the shell's taskbar on the Windows way's one desktop, as a runner's desktop has it: a
 // window of the shell's own class, Shell_TrayWnd, along the screen's bottom, always on top,
-// over the strip that the work area leaves out. Windows' shell reduces the work area itself
-// (SystemParametersInfo SPI_SETWORKAREA); under Wine that setting stays the process's own, and
-// every process's work area and monitor's rcWork come from the X screen instead, so the
-// desktop script sets the strip there (_NET_WORKAREA, 48 pixels as Windows 11's at 96 DPI)
-// before Wine starts, and the taskbar takes the place that leaves, whatever its height: it
-// fails when there is none. It never takes the foreground.
+// over the strip that the work area leaves out. It never takes the foreground.
 // It runs until its Wine server ends.
 #include <windows.h>
 
@@ -21,6 +16,11 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t *, int)
 {
+    // Windows' shell reduces the work area itself (SystemParametersInfo SPI_SETWORKAREA). Under
+    // Wine that setting stays the process's own, and every process's work area and monitor's rcWork
+    // come from the X screen instead. So the desktop script sets the strip there (_NET_WORKAREA, 48
+    // pixels as Windows 11's at 96 DPI) before Wine starts. The taskbar takes the place that
+    // leaves, whatever its height: it fails when there is none.
     MONITORINFO screen{};
     screen.cbSize = sizeof screen;
     if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &screen) ||

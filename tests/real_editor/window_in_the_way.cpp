@@ -1,11 +1,7 @@
 // window-in-the-way: another program's window on the Windows way's one desktop, as a runner's
 // console is on its desktop: shown at the screen's top left, over where the editor's main
 // window opens, in the foreground when it starts and again each time an editor starts, as a
-// console is when ctest, started there, starts the next test. It stays above the editor's windows
-// (topmost): on Windows an editor started behind a console cannot come in front of it by
-// itself, since only the foreground program may hand the foreground on, while Wine lets any
-// program take it (the test program keeps Windows' rules itself there: desktop.h). Only
-// minimized is it out of the way. It runs until its Wine server ends.
+// console is when ctest, started there, starts the next test. It runs until its Wine server ends.
 #include <windows.h>
 
 namespace {
@@ -77,6 +73,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t *, int)
     kind.lpszClassName = ClassName;
     if (!RegisterClassW(&kind))
         return 1;
+    // It stays above the editor's windows (topmost): on Windows an editor started behind a console
+    // cannot come in front of it by itself, since only the foreground program may hand the
+    // foreground on. Wine lets any program take it (the test program keeps Windows' rules itself
+    // there: desktop.h). Only minimized is it out of the way.
     const HWND window = CreateWindowExW(WS_EX_TOPMOST, ClassName, L"window in the way (a console's stand-in)",
                                         WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400, nullptr, nullptr,
                                         instance, nullptr);
