@@ -745,8 +745,20 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     // `onto`, that window or one within it. None lands on the taskbar, nor anywhere outside the
     // work area, where a runner's taskbar is.
     RECT work;
+    // The focus thief lets the click be taken whole, its take-back first (focus_thief.cpp): from
+    // here until 150 ms after the button goes up, two seconds at most.
+    if (ForegroundState())
+        ForegroundState()->input_until = GetTickCount() + 2000;
+    // Taken back, the foreground goes to the window meant, else to the editor's window at the
+    // point (a dialog over the main window, whose owner it disables).
+    HWND meant = onto;
+    if (meant == nullptr) {
+        const HWND root = GetAncestor(WindowFromPoint(point), GA_ROOT);
+        if (root != nullptr && ProcessOf(root) == EditorProcessId())
+            meant = root;
+    }
     if (!TakingBack)
-        ForegroundKept(onto, "the click at " + PointName(point));
+        ForegroundKept(meant, "the click at " + PointName(point));
     if (WorkArea(work) && !PtInRect(&work, point)) {
         const HWND taskbar = Taskbar();
         Fail("the click at " + PointName(point) + " lies outside the work area " + RectText(work) +
@@ -789,7 +801,7 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
         Sleep(50);
         if (TakingBack || moved == 3 || !ForegroundTaken())
             break;
-        ForegroundKept(onto, "the click at " + PointName(point));
+        ForegroundKept(meant, "the click at " + PointName(point));
     }
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;

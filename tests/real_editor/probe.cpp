@@ -606,8 +606,13 @@ LRESULT CALLBACK ActivationHook(int code, WPARAM wparam, LPARAM lparam)
     if (code == HCBT_ACTIVATE && wparam != 0 && RulesKept && !EditorForeground) {
         const HWND window = reinterpret_cast<HWND>(wparam);
         ForegroundShared *shared = ForegroundState();
-        if (shared != nullptr && shared->granted == static_cast<DWORD>(wparam)) {
-            shared->granted = 0; // granted to whoever asked for it, as said there
+        // A grant gives the foreground to the thread of the window granted, which activates the
+        // window it chooses: a modal dialog over the window asked for, its owner disabled. So the
+        // grant holds for every window of that thread until the editor has the foreground.
+        const HWND granted = shared != nullptr ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(shared->granted)) : nullptr;
+        if (granted != nullptr && (granted == window || GetWindowThreadProcessId(granted, nullptr) ==
+                                                            GetWindowThreadProcessId(window, nullptr))) {
+            // granted to whoever asked for it, as said there
         } else {
             // The foreground as it was: the window that took it from the editor.
             ForegroundScene scene;
@@ -634,6 +639,11 @@ void ActivationSeen(const CWPSTRUCT &message)
     ForegroundShared *shared = ForegroundState();
     if (message.message == WM_ACTIVATEAPP) {
         EditorForeground = message.wParam != 0;
+        // A grant to a window of the editor's is spent once the editor has had the foreground.
+        if (shared != nullptr && shared->granted != 0 &&
+            GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<UINT_PTR>(shared->granted)), nullptr) ==
+                GetCurrentThreadId())
+            shared->granted = 0;
         if (!EditorForeground) {
             const HWND foreground = GetForegroundWindow();
             DWORD process = 0;
