@@ -727,9 +727,15 @@ void Press(std::initializer_list<Stroke> strokes, Caller caller)
         inputs.push_back(KeyInput(stroke.key, true));
         if (stroke.shift)
             inputs.push_back(KeyInput(VK_SHIFT, true));
+        // The focus thief lets the stroke be taken whole, its take-back first (focus_thief.cpp):
+        // a theft between the key's down and up would leave the editor a key half pressed.
+        if (ForegroundState())
+            ForegroundState()->input_until = GetTickCount() + 2000;
         for (size_t at = 0; at < inputs.size(); ++at) {
             if (at > 0)
                 Sleep(30);
+            if (ForegroundState())
+                ForegroundState()->input_until = GetTickCount() + 2000;
             ForegroundKept(nullptr, what);
             Send({inputs[at]}, what, KeyReceiver(), false);
         }
