@@ -1018,8 +1018,19 @@ void ForegroundKept(HWND meant, const std::string &what)
                     break;
             }
             FocusPutBack(focus, target);
-            EditorRulesSaid();
-            return;
+            // The foreground may go again a moment later, as the attached input is let go (seen
+            // under Wine: to the desktop's own window, between a key's down and up): it must hold
+            // for 100 ms, or it is taken back once more.
+            bool held = true;
+            for (const DWORD start = GetTickCount(); held && GetTickCount() - start < 100; Sleep(10))
+                held = ProcessOf(GetForegroundWindow()) == Editor;
+            if (held) {
+                EditorRulesSaid();
+                return;
+            }
+            tried += "\n  try " + std::to_string(attempt) + " of 3: taken back, then lost at once to " +
+                     WindowSummary(GetForegroundWindow());
+            continue;
         }
         tried += "\n  try " + std::to_string(attempt) + " of 3: " + back.seen;
     }
