@@ -672,6 +672,14 @@ INPUT KeyInput(WORD key, bool up)
     return input;
 }
 
+// The focus thief lets its turns pass for the next MS milliseconds (focus_thief.cpp): while an
+// input of this program's is being taken, and its take-back first, two seconds at most.
+void ThiefHeldOff(DWORD ms)
+{
+    if (ForegroundState())
+        ForegroundState()->input_until = GetTickCount() + ms;
+}
+
 // The inputs given to the system, all of them; a test cannot go on when Windows takes fewer
 // (another desktop in front: a locked or switched session). Input that Windows blocks for a
 // program of higher integrity in the foreground is counted as taken: what the test waits for
@@ -679,9 +687,8 @@ INPUT KeyInput(WORD key, bool up)
 void Send(std::vector<INPUT> inputs, const std::string &what, DWORD receiver, bool click)
 {
     InputReceivedBy(receiver, click);
-    // The focus thief lets the input be taken whole (focus_thief.cpp): the next 150 ms.
-    if (ForegroundState())
-        ForegroundState()->input_until = GetTickCount() + 150;
+    ThiefHeldOff(150); // the input taken whole
+
     const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     if (sent != inputs.size())
         Fail(what + ": SendInput took " + std::to_string(sent) + " of " +
@@ -727,15 +734,12 @@ void Press(std::initializer_list<Stroke> strokes, Caller caller)
         inputs.push_back(KeyInput(stroke.key, true));
         if (stroke.shift)
             inputs.push_back(KeyInput(VK_SHIFT, true));
-        // The focus thief lets the stroke be taken whole, its take-back first (focus_thief.cpp):
-        // a theft between the key's down and up would leave the editor a key half pressed.
-        if (ForegroundState())
-            ForegroundState()->input_until = GetTickCount() + 2000;
         for (size_t at = 0; at < inputs.size(); ++at) {
             if (at > 0)
                 Sleep(30);
-            if (ForegroundState())
-                ForegroundState()->input_until = GetTickCount() + 2000;
+            // The stroke taken whole, each key's take-back first: a theft between the key's down
+            // and up would leave the editor a key half pressed.
+            ThiefHeldOff(2000);
             ForegroundKept(nullptr, what);
             Send({inputs[at]}, what, KeyReceiver(), false);
         }
@@ -751,10 +755,8 @@ void ClickAt(POINT point, Button button, HWND onto, Caller caller)
     // `onto`, that window or one within it. None lands on the taskbar, nor anywhere outside the
     // work area, where a runner's taskbar is.
     RECT work;
-    // The focus thief lets the click be taken whole, its take-back first (focus_thief.cpp): from
-    // here until 150 ms after the button goes up, two seconds at most.
-    if (ForegroundState())
-        ForegroundState()->input_until = GetTickCount() + 2000;
+    // The click taken whole, its take-back first: from here until 150 ms after the button goes up.
+    ThiefHeldOff(2000);
     // Taken back, the foreground goes to the window meant, else to the editor's window at the
     // point (a dialog over the main window, whose owner it disables).
     HWND meant = onto;
@@ -932,7 +934,7 @@ void RulesHeld(HWND window)
     // The focus thief holds off while these are asked (as for an input), and the editor's
     // thread is waited for until it has taken the loss of the foreground (its active window
     // none), a second at most: until then its probe takes it for the foreground process still.
-    shared->input_until = GetTickCount() + 4000;
+    ThiefHeldOff(4000);
     for (const DWORD start = GetTickCount(); GetTickCount() - start < 1000; Sleep(10)) {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
@@ -964,7 +966,7 @@ void RulesHeld(HWND window)
            : came != nullptr ? NotHolding("the editor's window came to the foreground: " + WindowSummary(came))
            : !elsewhere() ? NotHolding("the foreground is " + WindowSummary(GetForegroundWindow()))
                           : Holding());
-    shared->input_until = GetTickCount();
+    ThiefHeldOff(0);
     EditorRulesSaid();
 }
 

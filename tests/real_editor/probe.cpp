@@ -610,8 +610,7 @@ LRESULT CALLBACK ActivationHook(int code, WPARAM wparam, LPARAM lparam)
         // window it chooses: a modal dialog over the window asked for, its owner disabled. So the
         // grant holds for every window of that thread until the editor has the foreground.
         const HWND granted = shared != nullptr ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(shared->granted)) : nullptr;
-        if (granted != nullptr && (granted == window || GetWindowThreadProcessId(granted, nullptr) ==
-                                                            GetWindowThreadProcessId(window, nullptr))) {
+        if (granted != nullptr && GetWindowThreadProcessId(granted, nullptr) == GetWindowThreadProcessId(window, nullptr)) {
             // granted to whoever asked for it, as said there
         } else {
             // The foreground as it was: the window that took it from the editor.
